@@ -1,0 +1,23 @@
+// Platform failures as the user reads them: the operation, the file's name and the system's text,
+// for example: Could not open "x.wav": No such file or directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace oravi {
+
+class PlatformError : public std::system_error {
+public:
+    PlatformError(int error, const std::string& operation, const std::filesystem::path& path);
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+// Throws PlatformError for the current errno.
+[[noreturn]] void throwPlatformError(const std::string& operation, const std::filesystem::path& path);
+
+}  // namespace oravi
