@@ -1,0 +1,95 @@
+#include "model/GuardedFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "model/Messages.h"
+#include "model/PlatformError.h"
+
+namespace oravi {
+
+namespace fs = std::filesystem;
+
+FileHandle openRegular(const fs::path& url) {
+    const auto name = url.filename().string();
+    FileHandle handle(::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle) throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
+    struct stat status {};
+    if (::fstat(handle.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw ShowError(uiText("來源「" + name + "」須為一般檔案。", "The source \"" + name + "\" must be a regular file."));
+    return handle;
+}
+
+std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, std::int64_t offset,
+                      const fs::path& url) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto got = ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwPlatformError("read", url);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::vector<std::uint8_t> boundedFile(const fs::path& url, std::int64_t maxBytes) {
+    const auto handle = openRegular(url);
+    std::vector<std::uint8_t> bytes;
+    const auto limit = static_cast<std::size_t>(maxBytes) + 1;
+    // Grow in steps so a small file costs little and an oversized one costs at most its limit.
+    std::size_t filled = 0;
+    while (filled < limit) {
+        const auto step = std::min<std::size_t>(limit - filled, std::max<std::size_t>(65536, filled));
+        bytes.resize(filled + step);
+        const auto got = readFully(handle.get(), bytes.data() + filled, step, static_cast<std::int64_t>(filled), url);
+        filled += got;
+        if (got < step) break;
+    }
+    bytes.resize(filled);
+    if (bytes.size() > static_cast<std::size_t>(maxBytes)) {
+        const auto name = url.filename().string();
+        const auto bound = std::to_string(maxBytes);
+        throw ShowError(uiText(name + "超出" + bound + " bytes。", name + " is larger than " + bound + " bytes."));
+    }
+    return bytes;
+}
+
+namespace Velmora {
+
+fs::path child(const std::string& path, const fs::path& folder) {
+    const auto relativeMessage = uiText("請使用工作單內的相對路徑「" + path + "」。",
+                                        "Use a path relative to the worksheet: \"" + path + "\".");
+    require(!path.empty() && path.front() != '/', relativeMessage);
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = path.find('/', start);
+        const auto piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        require(!piece.empty() && piece != "." && piece != "..", relativeMessage);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    const auto resolved = (folder / path).lexically_normal();
+    // Walk the components inside the folder: any of them being a link refuses the path, wherever
+    // the link points. A missing component ends the walk; the caller's open reports it.
+    auto walked = folder;
+    for (const auto& component : fs::path(path)) {
+        walked /= component;
+        struct stat status {};
+        if (::lstat(walked.c_str(), &status) != 0) break;
+        require(!S_ISLNK(status.st_mode),
+                uiText("來源不接受符號連結「" + path + "」。", "Sources cannot be symbolic links: \"" + path + "\"."));
+    }
+    return resolved;
+}
+
+FrameRange offsetRange(std::int64_t sampleRate) { return {0, sampleRate * 3600}; }
+
+}  // namespace Velmora
+
+}  // namespace oravi

@@ -1,0 +1,43 @@
+// Read-only access to sources: regular files only, byte limits, and relative paths that stay
+// inside their folder and pass through no symbolic link.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/FileHandle.h"
+
+namespace oravi {
+
+// Opens read-only, non-blocking and without following a final symbolic link; refuses anything but
+// a regular file. Fails with ShowError ("Could not read" / "must be a regular file").
+FileHandle openRegular(const std::filesystem::path& url);
+
+// The whole file, reading at most maxBytes + 1 bytes; a larger file fails with the size message.
+std::vector<std::uint8_t> boundedFile(const std::filesystem::path& url, std::int64_t maxBytes);
+
+// Reads up to `size` bytes at `offset`, retrying EINTR and short reads; returns how many arrived
+// (fewer only at the end of the file). Fails with PlatformError naming `url`.
+std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, std::int64_t offset,
+                      const std::filesystem::path& url);
+
+struct FrameRange {
+    std::int64_t lower = 0;
+    std::int64_t upper = 0;
+    bool contains(std::int64_t value) const { return value >= lower && value <= upper; }
+};
+
+namespace Velmora {
+
+// `path` resolved inside `folder`: refuses absolute paths, ".", ".." and empty components, and any
+// symbolic link along the way. Existence is not tested.
+std::filesystem::path child(const std::string& path, const std::filesystem::path& folder);
+
+// The sample offsets that fit in 60 minutes: 0 ... sampleRate × 3600.
+FrameRange offsetRange(std::int64_t sampleRate);
+
+}  // namespace Velmora
+
+}  // namespace oravi
