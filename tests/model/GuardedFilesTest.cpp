@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "model/GuardedFiles.h"
+#include "model/Messages.h"
+#include "support/Environment.h"
+
+namespace oravi {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ShowError& error) {
+        return error.message();
+    }
+    return "(no failure)";
+}
+
+TEST(BoundedFile, AcceptsExactlyTheBoundAndRefusesOneByteMore) {
+    test::ScopedLanguage en("en");
+    TempDir dir;
+    test::writeFile(dir / "exact.json", std::string(8388608, 'x'));
+    test::writeFile(dir / "over.json", std::string(8388609, 'x'));
+    test::writeFile(dir / "empty.json", "");
+    EXPECT_EQ(boundedFile(dir / "exact.json", 8388608).size(), 8388608u);
+    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), "over.json is larger than 8388608 bytes.");
+    EXPECT_TRUE(boundedFile(dir / "empty.json", 0).empty());
+    test::ScopedLanguage zh("zh");
+    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), "over.json超出8388608 bytes。");
+}
+
+TEST(OpenRegular, RefusesMissingFilesFoldersLinksAndFIFOsWithoutHanging) {
+    TempDir dir;
+    test::writeFile(dir / "real.wav", "data");
+    fs::create_symlink(dir / "real.wav", dir / "link.wav");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {"missing.wav", "Could not read \"missing.wav\".", "無法讀取「missing.wav」。"},
+        {"link.wav", "Could not read \"link.wav\".", "無法讀取「link.wav」。"},
+        {"folder", "The source \"folder\" must be a regular file.", "來源「folder」須為一般檔案。"},
+        {"pipe.json", "The source \"pipe.json\" must be a regular file.", "來源「pipe.json」須為一般檔案。"},
+    };
+    for (const auto& c : cases) {
+        {
+            test::ScopedLanguage en("en");
+            EXPECT_EQ(messageOf([&] { openRegular(dir / c.name); }), c.english);
+        }
+        test::ScopedLanguage zh("zh");
+        EXPECT_EQ(messageOf([&] { boundedFile(dir / c.name, 100); }), c.chinese);
+    }
+    const auto handle = openRegular(dir / "real.wav");
+    EXPECT_TRUE(::fcntl(handle.get(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(Child, RefusesEscapingAbsoluteDotAndEmptyComponents) {
+    test::ScopedLanguage en("en");
+    TempDir dir;
+    for (const std::string path : {"", "/etc", "../x", "a/../../x", "./a", "a/.", "a//b", "a/", "a/b/.."}) {
+        EXPECT_EQ(messageOf([&] { Velmora::child(path, dir.path()); }),
+                  "Use a path relative to the worksheet: \"" + path + "\".")
+            << path;
+    }
+    test::ScopedLanguage zh("zh");
+    EXPECT_EQ(messageOf([&] { Velmora::child("../x", dir.path()); }), "請使用工作單內的相對路徑「../x」。");
+}
+
+TEST(Child, RefusesAnySymbolicLinkAlongThePathEvenOneThatStaysInside) {
+    test::ScopedLanguage en("en");
+    TempDir dir;
+    fs::create_directories(dir / "songs" / "a");
+    fs::create_directory_symlink(dir / "songs", dir / "inside");
+    fs::create_directory_symlink("/tmp", dir / "outside");
+    test::writeFile(dir / "songs" / "a" / "t.mid", "x");
+    fs::create_symlink("t.mid", dir / "songs" / "a" / "alias.mid");
+    for (const std::string path : {"inside/a", "outside", "songs/a/alias.mid"}) {
+        EXPECT_EQ(messageOf([&] { Velmora::child(path, dir.path()); }),
+                  "Sources cannot be symbolic links: \"" + path + "\".")
+            << path;
+    }
+    test::ScopedLanguage zh("zh");
+    EXPECT_EQ(messageOf([&] { Velmora::child("inside/a", dir.path()); }), "來源不接受符號連結「inside/a」。");
+}
+
+TEST(Child, ReturnsPlainPathsInsideAndDoesNotTestExistence) {
+    TempDir dir;
+    fs::create_directories(dir / "songs" / "a");
+    EXPECT_EQ(Velmora::child("songs/a", dir.path()), dir / "songs" / "a");
+    EXPECT_EQ(Velmora::child("songs/missing/deeper", dir.path()), dir / "songs" / "missing" / "deeper");
+    EXPECT_EQ(Velmora::child("主唱 Lead.wav", dir.path()), dir / "主唱 Lead.wav");
+}
+
+TEST(OffsetRange, SixtyMinutesAtTheShowRate) {
+    const auto range = Velmora::offsetRange(48000);
+    EXPECT_EQ(range.lower, 0);
+    EXPECT_EQ(range.upper, 172800000);
+    EXPECT_TRUE(range.contains(172800000));
+    EXPECT_FALSE(range.contains(172800001));
+    EXPECT_FALSE(range.contains(-1));
+}
+
+}  // namespace
+}  // namespace oravi
