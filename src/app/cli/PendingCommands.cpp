@@ -10,8 +10,6 @@ namespace {
 }
 }  // namespace
 
-void inspect(const std::vector<std::string>&) { notInThisBuild("--inspect"); }
-void exportShow(const std::vector<std::string>&) { notInThisBuild("--export"); }
 void toDAW(const std::vector<std::string>&) { notInThisBuild("--to-daw"); }
 void handoff(const std::vector<std::string>&) { notInThisBuild("--handoff"); }
 

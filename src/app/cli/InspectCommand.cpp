@@ -1,0 +1,20 @@
+#include "app/cli/Commands.h"
+#include "app/cli/ShowSource.h"
+#include "export/Schedule.h"
+#include "model/Messages.h"
+
+namespace oravi::commands {
+
+void inspect(const std::vector<std::string>& arguments) {
+    const auto show = loadSource(arguments);
+    const auto prefix = uiText("  待修正 · ", "  To fix · ");
+    for (const auto& entry : show.project.setlist) {
+        const auto& scan = show.scan(entry);
+        printLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": " +
+                  std::to_string(scan.stems.size()) + " stems, " + std::to_string(scan.songFrames) + " frames");
+        for (const auto& problem : scan.problems) printLine(prefix + problem);
+    }
+    Velmora::schedule(show);
+}
+
+}  // namespace oravi::commands

@@ -1,0 +1,64 @@
+#include "export/OutputFile.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "export/WriteCalls.h"
+#include "model/PlatformError.h"
+
+namespace oravi {
+
+OutputFile::OutputFile(std::filesystem::path url) : url_(std::move(url)) {
+    descriptor_ = writeCalls().open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor_ < 0) throwPlatformError("create", url_);
+}
+
+OutputFile::~OutputFile() {
+    if (descriptor_ >= 0) writeCalls().close(descriptor_);
+}
+
+void OutputFile::extend(std::uint64_t size) {
+    if (writeCalls().ftruncate(descriptor_, static_cast<off_t>(size)) != 0) throwPlatformError("extend", url_);
+}
+
+void OutputFile::write(const void* bytes, std::size_t size, std::uint64_t offset) {
+    const auto* next = static_cast<const std::uint8_t*>(bytes);
+    while (size > 0) {
+        const auto wrote = writeCalls().pwrite(descriptor_, next, size, static_cast<off_t>(offset));
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            throwPlatformError("write", url_);
+        }
+        if (wrote == 0) throw PlatformError(ENOSPC, "write", url_);
+        next += wrote;
+        size -= static_cast<std::size_t>(wrote);
+        offset += static_cast<std::uint64_t>(wrote);
+    }
+}
+
+void OutputFile::hashZeros(std::uint64_t count) {
+    static const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    while (count > 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, zeros.size()));
+        sha_.update(zeros.data(), piece);
+        count -= piece;
+    }
+}
+
+std::string OutputFile::finish() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);
+    return sha_.hexDigest();
+}
+
+std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size) {
+    OutputFile file(url);
+    file.write(bytes, size, 0);
+    file.hash(bytes, size);
+    return file.finish();
+}
+
+}  // namespace oravi

@@ -1,0 +1,46 @@
+// A new file being written: created exclusively, written with positioned writes through the
+// replaceable system calls, and fingerprinted from the bytes as they are laid out, so nothing is
+// read back.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "inspect/Fingerprint.h"
+
+namespace oravi {
+
+class OutputFile {
+public:
+    // Creates the file; fails with the platform's error when anything exists at `url`.
+    explicit OutputFile(std::filesystem::path url);
+    ~OutputFile();  // closes without reporting, for failure paths
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Extends the file to `size` bytes; the new bytes read as zeros and cost no writing.
+    void extend(std::uint64_t size);
+    // Writes `size` bytes at `offset`, retrying short writes and EINTR.
+    void write(const void* bytes, std::size_t size, std::uint64_t offset);
+
+    // Feeds the fingerprint with the file's content in order: bytes written, or a run of zeros
+    // that the file holds (from `extend`). The caller presents the whole file, front to back.
+    void hash(const void* bytes, std::size_t size) { sha_.update(bytes, size); }
+    void hashZeros(std::uint64_t count);
+
+    // Closes the file (a failure is the platform's error) and returns its fingerprint.
+    std::string finish();
+
+    const std::filesystem::path& url() const { return url_; }
+
+private:
+    std::filesystem::path url_;
+    int descriptor_ = -1;
+    StreamingSHA256 sha_;
+};
+
+// Writes a whole new file and returns its fingerprint.
+std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size);
+
+}  // namespace oravi

@@ -1,0 +1,184 @@
+#include "export/PackageWriter.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <map>
+
+#include "export/OutputFile.h"
+#include "export/PackageTables.h"
+#include "export/StagingFolder.h"
+#include "export/WaveWriter.h"
+#include "export/WriteCalls.h"
+#include "model/GuardedFiles.h"
+#include "model/JSONText.h"
+#include "model/Messages.h"
+#include "model/Parallel.h"
+#include "model/PlatformError.h"
+
+namespace oravi::Velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t midiFileBound = 8388608;
+constexpr std::int64_t largestTick = 268435455;
+
+// Fails when a tempo map read from a MIDI file at load time no longer matches the file.
+void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedShow& show) {
+    const auto worksheetFolder = show.source.parent_path();
+    for (const auto& song : songs) {
+        const auto& scan = show.scan(song.entry);
+        const auto& midiFile = scan.revision.midiFile;
+        if (!midiFile || !scan.tempo) continue;
+        std::optional<TempoMap> fresh;
+        try {
+            const auto folder = child(scan.revision.folder, worksheetFolder);
+            fresh = TempoMap::readSMF(boundedFile(child(*midiFile, folder), midiFileBound));
+        } catch (const std::exception&) {
+        }
+        require(fresh && *fresh == *scan.tempo,
+                song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。");
+    }
+}
+
+void makeFolders(const fs::path& folder) {
+    if (writeCalls().mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return;
+    if (errno != ENOENT) throwPlatformError("create the folder", folder);
+    makeFolders(folder.parent_path());
+    if (writeCalls().mkdir(folder.c_str(), 0755) != 0) throwPlatformError("create the folder", folder);
+}
+
+std::vector<std::string> fileNames(const ScheduledSong& song) {
+    std::vector<std::string> names;
+    for (const auto& stem : song.stems) names.push_back(stem.filename());
+    names.insert(names.end(), {"tempo.mid", "tempo.json", "click.wav"});
+    return names;
+}
+
+// The files of one revision, written once; their fingerprints in the order of fileNames().
+struct RevisionOutput {
+    std::vector<std::string> fingerprints;
+    std::exception_ptr failure;
+};
+
+RevisionOutput writeRevision(const ScheduledSong& song, const TempoMap& tempo, std::int64_t sampleRate,
+                             const fs::path& folder) {
+    RevisionOutput output;
+    makeFolders(folder);
+    const SampleClock clock(tempo, sampleRate);
+    const auto length = song.endFrame - song.startFrame;
+    const auto lastTick = clock.lastTickBefore(length);
+    const auto smf = tempo.smf(std::min(largestTick, std::max<std::int64_t>(1, lastTick + 1)));
+    const auto tempoMid = writeNewFile(folder / "tempo.mid", smf.data(), smf.size());
+    const auto tempoText = json(nlohmann::json(tempo));
+    const auto tempoJSON = writeNewFile(folder / "tempo.json", tempoText.data(), tempoText.size());
+    const auto click = writeClick(folder / "click.wav", length, sampleRate, clock.clickPositions(lastTick));
+    for (const auto& stem : song.stems) output.fingerprints.push_back(writeStem(stem, folder / stem.filename(), length));
+    output.fingerprints.insert(output.fingerprints.end(), {tempoMid, tempoJSON, click});
+    return output;
+}
+
+}  // namespace
+
+ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
+    const auto songs = schedule(show);
+    const auto& project = show.project;
+
+    auto parent = fs::absolute(destination).lexically_normal();
+    const auto name = (parent.has_filename() ? parent : parent.parent_path()).filename();
+    parent = (parent.has_filename() ? parent : parent.parent_path()).parent_path();
+    std::error_code error;
+    if (auto resolved = fs::weakly_canonical(parent, error); !error) parent = resolved;
+    const auto target = parent / name;
+    const auto sourceFolder = show.source.parent_path().string();
+    const auto parentText = parent.string();
+    require(!(parentText == sourceFolder || parentText.starts_with(sourceFolder + "/")),
+            "請把演出包匯出到來源工作單資料夾以外的位置。");
+    struct stat status {};
+    const bool exists = ::lstat(target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) throwPlatformError("inspect", target);
+    require(!exists, "已存在同名演出包，請用新名稱。");
+
+    requireCurrentTempo(songs, show);
+    StagingFolder staging(parent, ".showpack-");
+
+    // Each revision's audio is written once, independent revisions side by side; a revision used
+    // again is hard-linked afterwards. Results are taken in setlist order, so the manifest and the
+    // first failure reported are those a one-by-one export gives.
+    std::map<std::string, std::size_t> firstSongOfRevision;  // song/revision → index into songs
+    std::vector<std::size_t> writers;                         // songs that write their revision
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (firstSongOfRevision.emplace(songs[i].entry.song + "/" + songs[i].entry.revision, i).second)
+            writers.push_back(i);
+    std::vector<RevisionOutput> outputs(songs.size());
+    std::atomic<std::size_t> firstFailure{songs.size()};
+    parallelFor(writers.size(), [&](std::size_t w) {
+        const auto i = writers[w];
+        if (i > firstFailure.load()) return;  // an earlier revision already failed
+        try {
+            const auto& scan = show.scan(songs[i].entry);
+            require(scan.tempo.has_value(), songs[i].title + "缺tempo map。");
+            outputs[i] = writeRevision(songs[i], *scan.tempo, project.sampleRate, staging.path() / songs[i].folder);
+        } catch (...) {
+            outputs[i].failure = std::current_exception();
+            for (auto seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
+            }
+        }
+    });
+
+    ExportedShow exported;
+    std::vector<CueRow> cues;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        const auto& song = songs[i];
+        const auto& scan = show.scan(song.entry);
+        const auto names = fileNames(song);
+        const auto first = firstSongOfRevision.at(song.entry.song + "/" + song.entry.revision);
+        if (first == i) {
+            if (outputs[i].failure) std::rethrow_exception(outputs[i].failure);
+            for (std::size_t n = 0; n < names.size(); ++n)
+                exported.media[song.folder + "/" + names[n]] = outputs[i].fingerprints[n];
+        } else {
+            const auto folder = staging.path() / song.folder;
+            makeFolders(folder);
+            const auto& earlier = songs[first].folder;
+            for (const auto& file : names) {
+                const auto existing = staging.path() / earlier / file;
+                if (writeCalls().link(existing.c_str(), (folder / file).c_str()) != 0)
+                    throwPlatformError("link", folder / file);
+                exported.media[song.folder + "/" + file] = exported.media.at(earlier + "/" + file);
+            }
+        }
+        const SampleClock clock(*scan.tempo, project.sampleRate);
+        const auto rows = cueRows(song, scan.revision.cues, clock, project.timecodeFPS);
+        cues.insert(cues.end(), rows.begin(), rows.end());
+    }
+
+    const auto writeTable = [&](const char* file, const std::string& text) {
+        exported.media[file] = writeNewFile(staging.path() / file, text.data(), text.size());
+    };
+    writeTable("patch.csv", patchTable(project.patch));
+    writeTable("setlist.csv", setlistTable(songs));
+    writeTable("cues.csv", cueTable(std::move(cues), project.timecodeFPS));
+
+    exported.schema = 1;
+    exported.title = project.title;
+    exported.sampleRate = project.sampleRate;
+    exported.timecodeFPS = project.timecodeFPS;
+    exported.setlist = songs;
+    exported.patch = patchInPortOrder(project.patch);
+    const auto manifest = json(nlohmann::json(exported));
+    writeNewFile(staging.path() / "show.json", manifest.data(), manifest.size());
+
+    requireCurrentTempo(songs, show);
+    if (const int failure = staging.moveInto(target); failure != 0) {
+        if (failure == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
+        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(failure) + "）。");
+    }
+    return exported;
+}
+
+}  // namespace oravi::Velmora

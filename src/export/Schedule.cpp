@@ -1,0 +1,54 @@
+#include "export/Schedule.h"
+
+#include "model/Messages.h"
+#include "model/Validation.h"
+
+namespace oravi::Velmora {
+
+namespace {
+
+struct Block {
+    std::int64_t start;
+    std::int64_t end;
+    bool overlaps(const Block& other) const {
+        return start < end && other.start < other.end && start < other.end && other.start < end;
+    }
+};
+
+}  // namespace
+
+std::vector<ScheduledSong> schedule(const LoadedShow& show) {
+    const auto& project = show.project;
+    validate(project);
+    std::int64_t cursor = 0;
+    std::int64_t previousLength = 0;
+    std::vector<Block> claimed;
+    std::vector<ScheduledSong> songs;
+    for (std::size_t i = 0; i < project.setlist.size(); ++i) {
+        const auto& entry = project.setlist[i];
+        const auto& scan = show.scan(entry);
+        const auto title = show.title(entry.song);
+        if (!scan.problems.empty())
+            throw ShowError(title + "／" + scan.revision.title + " · " + scan.problems.front());
+        const auto overlap = entry.overlapFrames;
+        const auto length = scan.songFrames;
+        require(overlap == 0 || (overlap < length && overlap < previousLength), title + "的尾音交疊須短於前後兩首。");
+        const auto startFrame = cursor - overlap;
+        const auto endFrame = startFrame + length;
+        cursor = endFrame;
+
+        const auto timecodeFrames = (length * project.timecodeFPS + project.sampleRate - 1) / project.sampleRate;
+        const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
+        bool collides = block.end > project.timecodeFPS * 86400;
+        for (const auto& earlier : claimed) collides = collides || block.overlaps(earlier);
+        require(!collides, title + "的timecode區段重疊或超出24小時。");
+        claimed.push_back(block);
+
+        songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame, endFrame,
+                         scan.tempoLabel, "Songs/" + entry.id, scan.stems});
+        previousLength = length;
+    }
+    return songs;
+}
+
+}  // namespace oravi::Velmora

@@ -1,0 +1,33 @@
+// A hidden folder beside a destination, named prefix + a new upper-case UUID, in which a package is
+// built; removed with everything in it when the object goes, unless it was moved into place.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace oravi {
+
+class StagingFolder {
+public:
+    // Creates `parent`/`prefix`<UUID> (no intermediate folders); the platform's error on failure.
+    StagingFolder(const std::filesystem::path& parent, const std::string& prefix);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Renames the folder to `target`, refusing to replace anything. Failures: "exists" message when
+    // the target appeared, otherwise the errno message; both built by the caller's functions.
+    // Returns 0 on success or the errno of the failed rename.
+    int moveInto(const std::filesystem::path& target);
+
+private:
+    std::filesystem::path path_;
+    bool moved_ = false;
+};
+
+// A new random UUID in canonical upper-case text.
+std::string newUUID();
+
+}  // namespace oravi

@@ -1,0 +1,50 @@
+// Writing the audio files of a show package: every file exactly the song's length, stems copied
+// byte for byte into place, clicks synthesised. Each writer returns the new file's fingerprint,
+// computed from the bytes as they are laid out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/OutputFile.h"
+#include "inspect/Stem.h"
+#include "tempo/SampleClock.h"
+
+namespace oravi {
+
+struct WaveLayout {
+    std::uint64_t headerBytes = 0;  // 44, or 58 for float with its fact chunk
+    std::uint64_t dataBytes = 0;
+    std::uint64_t totalBytes = 0;   // header + data + pad byte
+};
+
+// The layout and header bytes of a WAV file; fails with "音軌超出RIFF容量。" past 4 GiB.
+WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t depth, std::int64_t frames);
+std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels, std::int64_t rate,
+                                     std::int64_t depth, std::int64_t frames);
+
+// Creates a new, silent WAV file of its full size, never replacing anything. The header is written
+// and already fed to the file's fingerprint.
+std::unique_ptr<OutputFile> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
+                                     std::int64_t rate, std::int64_t depth, std::int64_t frames,
+                                     WaveLayout& layout);
+
+// Copies the stem's audio into a new file of `totalFrames` frames at the stem's start, checking the
+// source's fingerprint before the copy and over the bytes copied.
+std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames);
+
+// The two click sounds as 16-bit samples: accented 1600 Hz and normal 1000 Hz, rate / 80 long.
+struct ClickSounds {
+    std::vector<std::int16_t> normal;
+    std::vector<std::int16_t> accented;
+};
+ClickSounds clickSounds(std::int64_t rate);
+
+// Writes a mono 16-bit click track of `frames` frames; each click is cut where the next begins.
+std::string writeClick(const std::filesystem::path& url, std::int64_t frames, std::int64_t rate,
+                       const std::vector<Click>& positions);
+
+}  // namespace oravi

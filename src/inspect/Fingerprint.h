@@ -1,0 +1,34 @@
+// A file's fingerprint: the SHA-256 of all its bytes as 64 lower-case hexadecimal digits.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "model/FileHandle.h"
+
+namespace oravi {
+
+// Opens with openRegular and hashes the whole file.
+std::string fingerprint(const std::filesystem::path& url);
+
+// Hashes the handle's whole content from offset 0 in 1 MiB reads; `url` names the file in errors.
+std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url);
+
+// SHA-256 fed piece by piece, for data that is hashed as it streams past.
+class StreamingSHA256 {
+public:
+    StreamingSHA256();
+    ~StreamingSHA256();
+    StreamingSHA256(const StreamingSHA256&) = delete;
+    StreamingSHA256& operator=(const StreamingSHA256&) = delete;
+
+    void update(const void* bytes, std::size_t size);
+    // The digest as 64 lower-case hexadecimal digits; the hasher is spent afterwards.
+    std::string hexDigest();
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace oravi

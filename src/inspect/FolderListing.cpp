@@ -1,0 +1,65 @@
+#include "inspect/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "model/FileHandle.h"
+#include "model/Messages.h"
+#include "model/PlatformError.h"
+#include "model/UnicodeText.h"
+
+namespace oravi {
+
+namespace {
+
+bool hasStemExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    auto extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "wav" || extension == "wave" || extension == "bwf";
+}
+
+}  // namespace
+
+std::vector<std::string> listStemFiles(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) throwPlatformError("open", folder);
+    if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode))
+        throw ShowError(uiText("歌曲資料夾無法讀取。", "The song folder cannot be read."));
+    // Opened without following a link, so a folder swapped for one after the check is refused too.
+    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle) {
+        if (errno == ELOOP || errno == ENOTDIR) throw ShowError(uiText("歌曲資料夾無法讀取。", "The song folder cannot be read."));
+        throwPlatformError("open", folder);
+    }
+    DIR* directory = ::fdopendir(handle.get());
+    if (!directory) throwPlatformError("list", folder);
+    handle.release();
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (!name.empty() && name.front() != '.' && hasStemExtension(name)) names.push_back(name);
+        errno = 0;
+    }
+    const int listingError = errno;
+    ::closedir(directory);
+    if (listingError != 0) throw PlatformError(listingError, "list", folder);
+
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names) keyed.emplace_back(unicode::nfc(name), std::move(name));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    names.clear();
+    for (auto& [key, name] : keyed) names.push_back(std::move(name));
+    return names;
+}
+
+}  // namespace oravi

@@ -1,0 +1,54 @@
+#include <cstdlib>
+#include <memory>
+
+#include "inspect/LoadedShow.h"
+#include "inspect/SongInspection.h"
+#include "model/GuardedFiles.h"
+#include "model/Parallel.h"
+#include "model/Validation.h"
+
+namespace oravi::Velmora {
+
+namespace {
+
+constexpr std::int64_t worksheetBound = 8388608;
+
+// Every link along the path resolved and "." / ".." removed; a missing file keeps its name so the
+// read reports it.
+std::filesystem::path resolvedSource(const std::filesystem::path& url) {
+    const auto absolute = std::filesystem::absolute(url).lexically_normal();
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute : resolved;
+}
+
+}  // namespace
+
+LoadedShow read(const std::filesystem::path& url) {
+    LoadedShow show;
+    show.source = resolvedSource(url);
+    show.project = decodeShowProject(boundedFile(show.source, worksheetBound));
+    validate(show.project);
+    const auto worksheetFolder = show.source.parent_path();
+
+    // Every folder is resolved first, in worksheet order, so the first refusal ends the read before
+    // anything is inspected; the inspections then share the cores.
+    struct Job {
+        const ShowProject::Revision* revision;
+        std::filesystem::path folder;
+        RevisionScan scan;
+    };
+    std::vector<Job> jobs;
+    for (const auto& song : show.project.songs)
+        for (const auto& revision : song.revisions) jobs.push_back({&revision, child(revision.folder, worksheetFolder), {}});
+    parallelFor(jobs.size(), [&](std::size_t i) { jobs[i].scan = inspect(*jobs[i].revision, jobs[i].folder, show.project); });
+
+    std::size_t next = 0;
+    for (const auto& song : show.project.songs) {
+        auto& list = show.scans[song.id];
+        for (std::size_t r = 0; r < song.revisions.size(); ++r) list.push_back(std::move(jobs[next++].scan));
+    }
+    return show;
+}
+
+}  // namespace oravi::Velmora
