@@ -1,0 +1,180 @@
+#include "package/PlaybackTimeline.h"
+
+#include <exception>
+#include <map>
+#include <set>
+
+#include "inspect/Fingerprint.h"
+#include "model/GuardedFiles.h"
+#include "model/Messages.h"
+#include "model/Parallel.h"
+#include "wav/WAVFileHeaderReader.h"
+
+namespace oravi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t manifestBound = 33554432;
+
+fs::path resolvedRoot(const fs::path& url) {
+    const auto absolute = fs::absolute(url).lexically_normal();
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute : resolved;
+}
+
+void checkPackage(const ShowManifest& manifest) {
+    require(manifest.schema == 1 &&
+                (manifest.sampleRate == 44100 || manifest.sampleRate == 48000 || manifest.sampleRate == 88200 ||
+                 manifest.sampleRate == 96000) &&
+                !manifest.setlist.empty() && manifest.setlist.size() <= 500,
+            uiText("演出包格式或取樣率不支援。", "This show package format or sample rate is not supported."));
+
+    std::vector<std::int64_t> ports;
+    for (const auto& row : manifest.patch) ports.insert(ports.end(), row.ports.begin(), row.ports.end());
+    const std::set<std::int64_t> distinct(ports.begin(), ports.end());
+    require(!ports.empty() && ports.size() <= 256 && distinct.size() == ports.size() && *distinct.begin() >= 1 &&
+                *distinct.rbegin() <= 256,
+            uiText("實體輸出有重複或超出範圍。", "The patch repeats a physical output or uses one out of range."));
+
+    using Destination = ShowProject::Destination;
+    for (const auto& row : manifest.patch) {
+        const bool safe = (row.ports.size() == 1 || row.ports.size() == 2) &&
+                          ((row.role != "click" && row.role != "guide") || row.destination == Destination::iem) &&
+                          (row.role != "ltc" || row.destination == Destination::control);
+        require(safe, uiText("演出包有不安全的Click／Guide／LTC路由。", "The show package routes Click, Guide or LTC unsafely."));
+    }
+}
+
+// Hashes every media file (both cores; the files are independent) and reports the first failure
+// in path order, as a one-by-one check would.
+std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const fs::path& root) {
+    struct Check {
+        std::string path;
+        std::string digest;
+        fs::path url;
+        std::string actual;
+        std::exception_ptr failure;
+    };
+    std::vector<Check> checks;
+    for (const auto& [path, digest] : manifest.media) checks.push_back({path, digest, {}, {}, nullptr});
+    for (auto& check : checks) {
+        try {
+            check.url = Velmora::child(check.path, root);
+        } catch (...) {
+            check.failure = std::current_exception();
+        }
+    }
+    parallelFor(checks.size(), [&](std::size_t i) {
+        auto& check = checks[i];
+        if (check.failure) return;
+        try {
+            check.actual = fingerprint(check.url);
+        } catch (...) {
+            check.failure = std::current_exception();
+        }
+    });
+    std::map<std::string, fs::path> verified;
+    for (const auto& check : checks) {
+        if (check.failure) std::rethrow_exception(check.failure);
+        require(check.actual == check.digest, uiText(check.path + "驗證失敗，請重新匯出演出包。",
+                                                     check.path + " failed its checksum. Export the show package again."));
+        verified[check.path] = check.url;
+    }
+    return verified;
+}
+
+bool matchesShowFormat(const WAVParseResult& audio, std::int64_t songLength, std::int64_t sampleRate,
+                       std::size_t portCount) {
+    if (!audio.format || !audio.dataOffset || audio.truncated || *audio.dataOffset == 0) return false;
+    if (!audio.sampleCount || static_cast<std::int64_t>(*audio.sampleCount) != songLength) return false;
+    const auto& format = *audio.format;
+    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != portCount) return false;
+    if (format.blockAlign != format.bitsPerSample * format.channels / 8) return false;
+    if (format.audioFormat == 1)
+        return format.bitsPerSample == 16 || format.bitsPerSample == 24 || format.bitsPerSample == 32;
+    return format.audioFormat == 3 && format.bitsPerSample == 32;
+}
+
+}  // namespace
+
+std::optional<std::size_t> PlaybackTimeline::songIndex(std::int64_t frame) const {
+    for (auto i = manifest.setlist.size(); i-- > 0;) {
+        const auto& entry = manifest.setlist[i];
+        if (entry.startFrame <= frame && frame < entry.endFrame) return i;
+    }
+    return std::nullopt;
+}
+
+PlaybackTimeline PlaybackTimeline::load(const fs::path& url) {
+    PlaybackTimeline timeline;
+    timeline.root = resolvedRoot(url);
+    const auto manifestURL = timeline.root / "show.json";
+    const auto bytes = boundedFile(manifestURL, manifestBound);
+    timeline.manifest = nlohmann::json::parse(bytes.begin(), bytes.end()).get<ShowManifest>();
+    const auto& manifest = timeline.manifest;
+
+    checkPackage(manifest);
+    std::map<std::string, const ShowProject::Patch*> routing;
+    for (const auto& row : manifest.patch)
+        require(routing.emplace(row.role, &row).second, uiText("路由角色重複。", "A routing role appears twice."));
+    const auto click = routing.find("click");
+    require(click != routing.end() && click->second->ports.size() == 1,
+            uiText("缺少獨立click埠。", "There is no dedicated click output."));
+    std::set<std::string> entryIDs;
+    for (const auto& entry : manifest.setlist)
+        require(entryIDs.insert(entry.id()).second, uiText("歌單項目重複。", "The setlist has a duplicate entry."));
+
+    timeline.packageID = fingerprint(manifestURL);
+    const auto verified = verifyMedia(manifest, timeline.root);
+    require(fingerprint(manifestURL) == timeline.packageID,
+            uiText("讀取過程中演出清單變更。", "The show list changed while it was being read."));
+
+    std::int64_t previousStart = -1;
+    std::int64_t cursor = 0;
+    for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
+        const auto& entry = manifest.setlist[i];
+        const auto& title = entry.title;
+        require(entry.startFrame >= 0 && previousStart < entry.startFrame && entry.startFrame <= cursor &&
+                    cursor < entry.endFrame && entry.endFrame - entry.startFrame <= manifest.sampleRate * 3600 &&
+                    entry.startFrame == cursor - entry.entry.overlapFrames,
+                uiText(title + "起訖有誤。", title + " has a wrong start or end."));
+        previousStart = entry.startFrame;
+        cursor = entry.endFrame;
+
+        std::set<std::string> roles{"click"};
+        bool rolesValid = !entry.stems.empty();
+        for (const auto& stem : entry.stems) rolesValid = rolesValid && stem.role != "ltc" && roles.insert(stem.role).second;
+        require(rolesValid, uiText(title + "有重複或保留的路由角色。", title + " has a duplicate or reserved routing role."));
+        require(verified.count(entry.folder + "/tempo.mid") && verified.count(entry.folder + "/tempo.json"),
+                uiText(title + "缺少速度檔。", title + " has no tempo file."));
+
+        const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : entry.endFrame;
+        const auto cut = std::min(next, entry.endFrame);
+        const auto length = entry.endFrame - entry.startFrame;
+        for (const auto& stem : entry.stems) {
+            const auto route = routing.find(stem.role);
+            const auto file = verified.find(entry.folder + "/" + stem.role + ".wav");
+            require(route != routing.end() && file != verified.end(),
+                    uiText(title + "缺少" + stem.role + "音訊或路由。", title + " is missing " + stem.role + " audio or routing."));
+            const auto& row = *route->second;
+            auto header = WAVFileHeaderReader::read(file->second, WAVFileHeaderReader::defaultWindowBytes);
+            require(matchesShowFormat(header.result, length, manifest.sampleRate, row.ports.size()),
+                    uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
+                           "The " + stem.role + " WAV of " + title + " does not match the show format."));
+            header.result.sampleCount = static_cast<std::uint64_t>(length);
+            timeline.clips.push_back({file->second, entry.startFrame,
+                                      row.destination == ShowProject::Destination::iem ? cut : entry.endFrame,
+                                      header.result, row.ports, row.destination == ShowProject::Destination::foh});
+        }
+    }
+    std::int64_t highest = 0;
+    for (const auto& row : manifest.patch)
+        for (const auto port : row.ports) highest = std::max(highest, port);
+    timeline.outputChannels = highest;
+    return timeline;
+}
+
+}  // namespace oravi
