@@ -15,12 +15,10 @@ void applyOverride(LoadedShow& show, const std::string& argument) {
     const auto equals = argument.find('=', keyStart);
     require(equals != std::string::npos, failure);
     const auto key = argument.substr(keyStart, equals - keyStart);
-    // Pieces are split at every "=" with empty ones dropped; only the first split counts, so the
-    // revision keeps any later "=", and an empty revision is refused.
-    auto revision = argument.substr(equals + 1);
-    const auto revisionStart = revision.find_first_not_of('=');
-    require(revisionStart != std::string::npos, failure);
-    revision = revision.substr(revisionStart);
+    // Only the first "=" after the key splits: the revision is everything after it, "=" included
+    // ("e1==r2" asks for revision "=r2"), and must not be empty.
+    const auto revision = argument.substr(equals + 1);
+    require(!revision.empty(), failure);
     for (auto& entry : show.project.setlist)
         if (entry.id == key) {
             entry.revision = revision;

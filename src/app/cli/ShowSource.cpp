@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/cli/Bundle.h"
+#include "model/Bundle.h"
 #include "model/Messages.h"
 
 namespace oravi::commands {

@@ -1,4 +1,4 @@
-#include "app/cli/Bundle.h"
+#include "model/Bundle.h"
 
 namespace oravi::Bundle {
 

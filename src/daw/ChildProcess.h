@@ -1,0 +1,42 @@
+// Starting helper programs: pipes that are closed in every other child, and a spawn that reports
+// a program that could not start as the platform's error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/FileHandle.h"
+
+namespace oravi {
+
+struct Pipe {
+    FileHandle read;
+    FileHandle write;
+};
+
+// A pipe whose both ends are close-on-exec.
+Pipe makePipe();
+
+struct SpawnedProcess {
+    pid_t pid = -1;
+};
+
+// Starts `program` with `arguments` (argv[0] is the program's path). Standard streams: the given
+// descriptors, or /dev/null for -1. Environment: ours. Fails with the platform's error.
+SpawnedProcess spawnProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            int standardInput, int standardOutput, int standardError);
+
+// Starts `program` detached from us (its own session, streams on /dev/null, reaped by init) with
+// our environment plus `extraEnvironment`. Returns once it has started; a program that cannot be
+// executed fails with the platform's error.
+void launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& extraEnvironment);
+
+// Waits for the process and returns its exit status (128 + signal when killed).
+int waitForExit(pid_t pid);
+
+}  // namespace oravi

@@ -1,0 +1,156 @@
+#include "daw/DAWClient.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "daw/ChildProcess.h"
+#include "model/Messages.h"
+#include "model/PlatformError.h"
+
+namespace oravi {
+
+namespace {
+
+constexpr std::size_t replyBound = 33554432;
+
+double monotonicSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Writes to a pipe whose reader may have died: SIGPIPE is held back for this thread and consumed,
+// so the write fails with EPIPE instead of ending the program.
+void writeAll(int descriptor, const std::string& bytes) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    std::size_t done = 0;
+    int failure = 0;
+    while (done < bytes.size()) {
+        const auto wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (failure == EPIPE) {
+        const timespec immediately{0, 0};
+        while (::sigtimedwait(&pipeSignal, nullptr, &immediately) == SIGPIPE) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (failure != 0) throw PlatformError(failure, "write to", "quaverloom-cli");
+}
+
+}  // namespace
+
+DAWClient::DAWClient(const std::filesystem::path& executable, std::chrono::milliseconds deadline)
+    : deadline_(deadline) {
+    require(isExecutableFile(executable), uiText("找不到隨附的DAW匯入程式。", "The bundled DAW importer is missing."));
+    auto input = makePipe();
+    auto output = makePipe();
+    pid_ = spawnProcess(executable, {"mcp"}, input.read.get(), output.write.get(), -1).pid;
+    incoming_ = std::move(input.write);
+    outgoing_ = std::move(output.read);
+}
+
+DAWClient::~DAWClient() {
+    incoming_.reset();
+    if (pid_ <= 0) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+    ::kill(pid_, SIGTERM);
+    // A utility that ignores the request is killed after a short grace period; either way it is
+    // reaped, so no zombie stays behind.
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void DAWClient::send(const std::string& line) { writeAll(incoming_.get(), line); }
+
+std::string DAWClient::receiveLine() {
+    const auto timedOut = uiText("DAW匯入逾時。", "The DAW import timed out.");
+    const double deadline = monotonicSeconds() + static_cast<double>(deadline_.count()) / 1000.0;
+    char chunk[65536];
+    while (buffer_.find('\n') == std::string::npos) {
+        const double remaining = deadline - monotonicSeconds();
+        require(remaining > 0, timedOut);
+        pollfd watch{outgoing_.get(), POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&watch, 1, static_cast<int>(remaining * 1000));
+        } while (ready < 0 && errno == EINTR);
+        require(ready > 0, timedOut);
+        ssize_t got;
+        do {
+            got = ::read(outgoing_.get(), chunk, sizeof chunk);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throwPlatformError("read from", "quaverloom-cli");
+        require(got > 0, uiText("DAW匯入程式提前結束。", "The DAW importer ended early."));
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+        require(buffer_.size() <= replyBound, uiText("DAW回應過大。", "The DAW reply is too large."));
+    }
+    const auto end = buffer_.find('\n');
+    require(end != std::string::npos, uiText("DAW回應不完整。", "The DAW reply is incomplete."));
+    auto line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return line;
+}
+
+nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& arguments) {
+    const auto id = ++sequence_;
+    const nlohmann::json request{{"jsonrpc", "2.0"},
+                                 {"id", id},
+                                 {"method", "tools/call"},
+                                 {"params", {{"name", name}, {"arguments", arguments}}}};
+    send(request.dump() + "\n");
+    const auto reply = nlohmann::json::parse(receiveLine());
+
+    const auto invalid = uiText("DAW回應格式無效。", "The DAW reply has an invalid format.");
+    require(reply.is_object(), invalid);
+    const auto idField = reply.find("id");
+    require(idField != reply.end() && idField->is_number_integer() && !idField->is_number_float() &&
+                idField->get<std::int64_t>() == id && !(idField->is_number_unsigned() && idField->get<std::uint64_t>() > INT64_MAX),
+            invalid);
+    const auto result = reply.find("result");
+    require(result != reply.end() && result->is_object(), invalid);
+    const auto content = result->find("content");
+    require(content != result->end() && content->is_array(), invalid);
+    for (const auto& item : *content) require(item.is_object(), invalid);
+    require(!content->empty(), invalid);
+    const auto text = content->front().find("text");
+    require(text != content->front().end() && text->is_string(), invalid);
+    const auto& answer = text->get_ref<const std::string&>();
+
+    const auto isError = result->find("isError");
+    if (isError == result->end() || !isError->is_boolean() || isError->get<bool>()) throw ShowError(answer);
+    auto value = nlohmann::json::parse(answer);
+    return value.is_object() ? value : nlohmann::json::object();
+}
+
+nlohmann::json DAWClient::execute(const std::string& command, const nlohmann::json& params) {
+    return tool("execute", {{"command", command}, {"params", params}});
+}
+
+}  // namespace oravi

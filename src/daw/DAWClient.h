@@ -1,0 +1,47 @@
+// The channel to the DAW's command-line utility: one JSON request line out, one reply line back,
+// strictly one call at a time, each with its own deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "model/FileHandle.h"
+
+namespace oravi {
+
+class DAWClient {
+public:
+    // Starts `executable` with the single argument "mcp". Fails with "The bundled DAW importer is
+    // missing." when it is not an executable file, or with the platform's launch error.
+    explicit DAWClient(const std::filesystem::path& executable,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    // Closes the utility's input and stops it if it still runs; it is always reaped.
+    ~DAWClient();
+    DAWClient(const DAWClient&) = delete;
+    DAWClient& operator=(const DAWClient&) = delete;
+
+    // One tool call; returns the tool's answer when it is a JSON object, else an empty object.
+    nlohmann::json tool(const std::string& name, const nlohmann::json& arguments);
+    // The tool call "execute" with {"command": command, "params": params}.
+    nlohmann::json execute(const std::string& command, const nlohmann::json& params);
+
+    pid_t pid() const { return pid_; }
+
+private:
+    void send(const std::string& line);
+    std::string receiveLine();
+
+    pid_t pid_ = -1;
+    FileHandle incoming_;  // our end of the utility's standard input
+    FileHandle outgoing_;  // our end of its standard output
+    std::int64_t sequence_ = 0;
+    std::string buffer_;
+    std::chrono::milliseconds deadline_;
+};
+
+}  // namespace oravi

@@ -1,0 +1,136 @@
+#include "daw/HandoffBridge.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "daw/ChildProcess.h"
+#include "export/PackageWriter.h"
+#include "model/Bundle.h"
+#include "model/JSONFields.h"
+#include "model/Messages.h"
+#include "model/PlatformError.h"
+#include "model/UnicodeText.h"
+#include "wav/LossyUTF8.h"
+
+namespace oravi::HandoffBridge {
+
+namespace fs = std::filesystem;
+
+const std::vector<Target>& allTargets() {
+    static const std::vector<Target> targets{Target::live, Target::cubase, Target::nuendo12,
+                                             Target::reaper, Target::protools, Target::all};
+    return targets;
+}
+
+std::string rawValue(Target target) {
+    switch (target) {
+        case Target::live: return "live";
+        case Target::cubase: return "cubase";
+        case Target::nuendo12: return "nuendo12";
+        case Target::reaper: return "reaper";
+        case Target::protools: return "protools";
+        case Target::all: return "all";
+    }
+    return "all";
+}
+
+std::optional<Target> targetFromRaw(const std::string& raw) {
+    for (const auto target : allTargets())
+        if (rawValue(target) == raw) return target;
+    return std::nullopt;
+}
+
+std::string arguments(Target target) {
+    switch (target) {
+        case Target::nuendo12: return "nuendo";
+        case Target::all: return "live,cubase,nuendo,reaper,protools";
+        default: return rawValue(target);
+    }
+}
+
+std::string label(Target target) {
+    switch (target) {
+        case Target::live: return "Ableton Live";
+        case Target::cubase: return uiText("Cubase／Nuendo 14以上", "Cubase / Nuendo 14+");
+        case Target::nuendo12: return uiText("Nuendo 12（AAF＋MIDI）", "Nuendo 12 (AAF + MIDI)");
+        case Target::reaper: return "REAPER";
+        case Target::protools: return "Pro Tools";
+        case Target::all: return uiText("全部DAW", "All DAWs");
+    }
+    return {};
+}
+
+fs::path tool() { return Bundle::helpers() / "Corvane"; }
+
+namespace {
+
+std::string readToEnd(int descriptor) {
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        const auto got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+Result decodeResult(const std::string& text) {
+    using namespace jsonfield;
+    const auto value = nlohmann::json::parse(text);
+    Result result;
+    result.output = string(required(value, "output"));
+    result.songs = int64(required(value, "songs"));
+    if (const auto* message = optional(value, "proToolsMessage")) result.proToolsMessage = string(*message);
+    return result;
+}
+
+}  // namespace
+
+Result run(const fs::path& package, const fs::path& output, Target target, const std::optional<fs::path>& baseline,
+           const std::optional<std::string>& entry, const fs::path& toolProgram) {
+    std::vector<std::string> argv{package.string(), output.string(), "--targets", arguments(target)};
+    if (baseline && entry) argv.insert(argv.end(), {"--base", baseline->string(), "--entry", *entry});
+    auto out = makePipe();
+    auto err = makePipe();
+    // Standard input is inherited, as the tool may expect.
+    const auto process = spawnProcess(toolProgram, argv, STDIN_FILENO, out.write.get(), err.write.get());
+    out.write.reset();
+    err.write.reset();
+    // Standard error is drained on its own thread so a tool that fills it never blocks.
+    std::string errorText;
+    std::thread drain([&] { errorText = readToEnd(err.read.get()); });
+    const auto outputText = readToEnd(out.read.get());
+    drain.join();
+    const int status = waitForExit(process.pid);
+    if (status != 0) {
+        const auto& chosen = errorText.empty() ? outputText : errorText;
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(chosen.data()), chosen.size());
+        throw ShowError(unicode::trimmed(decodeUTF8Lossy(bytes)));
+    }
+    return decodeResult(outputText);
+}
+
+std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
+                                         const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
+                                         const fs::path& toolProgram) {
+    auto folder = fs::absolute(output).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    const auto package = folder.parent_path() / (folder.filename().string() + " - Show Package");
+    Velmora::exportShow(show, package);
+    try {
+        return {run(package, output, target, baseline, entry, toolProgram), package};
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(package, ignored);
+        throw;
+    }
+}
+
+}  // namespace oravi::HandoffBridge
