@@ -57,11 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn}));
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
+    test::TempDir config;
     for (const std::vector<std::string> arguments :
          std::vector<std::vector<std::string>>{{}, {"--demo"}, {"--tour"}, {"--open-show", "x.json"}, {"--help"}, {"--INSPECT"}}) {
-        const auto result = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "en"}});
-        EXPECT_EQ(result.err.find("Usage"), std::string::npos);
-#ifndef VELMORA_HAS_WINDOW
+        const auto result = runProgram(velmoraProgram(), arguments,
+                                       {{"ORAVI_SHOW_LANG", "en"},
+                                        {"QT_QPA_PLATFORM", "offscreen"},
+                                        {"VELMORA_EXIT_AFTER_LAUNCH", "1"},
+                                        {"XDG_CONFIG_HOME", config.path().string()}});
+        EXPECT_EQ(result.err.find("Usage"), std::string::npos) << result.err;
+#ifdef VELMORA_HAS_WINDOW
+        EXPECT_EQ(result.status, 0) << result.err;
+#else
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("no window"), std::string::npos) << result.err;
 #endif

@@ -1,0 +1,32 @@
+// The window's services on the desktop: Qt file panels, the file viewer over D-Bus, and the real
+// DAW import, handoff and application launches.
+#pragma once
+
+#include <QWidget>
+
+#include "app/window/WindowServices.h"
+
+namespace oravi {
+
+class DesktopServices : public WindowServices {
+public:
+    void setParentWidget(QWidget* parent) { parent_ = parent; }
+
+    std::optional<std::filesystem::path> chooseOpen(const QString& message, bool folders) override;
+    std::optional<std::filesystem::path> chooseSave(const QString& message, const std::filesystem::path& startFolder,
+                                                    const QString& proposedName, bool folders) override;
+    std::filesystem::path documentsFolder() override;
+    void reveal(const std::filesystem::path& item) override;
+    std::filesystem::path importPackage(const std::filesystem::path& package, const DAWBridge::ImportMode& mode,
+                                        const std::filesystem::path& destination) override;
+    std::pair<HandoffBridge::Result, std::filesystem::path> handoff(
+        const LoadedShow& show, const std::filesystem::path& output, HandoffBridge::Target target,
+        const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry) override;
+    void openDocument(const std::filesystem::path& document) override;
+    void openPlayback(const std::filesystem::path& package) override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+}  // namespace oravi
