@@ -1,0 +1,48 @@
+#include "package/PackageFixture.h"
+
+#include "export/PackageWriter.h"
+#include "inspect/Fingerprint.h"
+#include "model/JSONText.h"
+#include "package/PlaybackTimeline.h"
+
+namespace oravi::test {
+
+namespace fs = std::filesystem;
+
+fs::path exportPackage(const ShowFixture& show, const TempDir& folder) {
+    const auto package = folder / "pkg";
+    Velmora::exportShow(show.load(), package);
+    return package;
+}
+
+fs::path exportDefaultPackage(const TempDir& folder) {
+    ShowFixture show;
+    show.addDefaultStems("songs/a");
+    return exportPackage(show, folder);
+}
+
+nlohmann::json readManifest(const fs::path& package) { return nlohmann::json::parse(readFile(package / "show.json")); }
+
+void editManifest(const fs::path& package, const std::function<void(nlohmann::json&)>& edit) {
+    auto manifest = readManifest(package);
+    edit(manifest);
+    writeFile(package / "show.json", oravi::json(manifest));
+}
+
+void replaceMedia(const fs::path& package, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    fs::remove(package / path);
+    writeFile(package / path, bytes);
+    const auto digest = fingerprint(package / path);
+    editManifest(package, [&](nlohmann::json& manifest) { manifest["media"][path] = digest; });
+}
+
+std::string loadFailure(const fs::path& package) {
+    try {
+        PlaybackTimeline::load(package);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(loaded)";
+}
+
+}  // namespace oravi::test
