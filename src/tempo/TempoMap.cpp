@@ -1,6 +1,7 @@
 #include "tempo/TempoMap.h"
 
 #include "model/JSONFields.h"
+#include "model/JSONText.h"
 #include "model/Messages.h"
 
 namespace oravi {
@@ -73,5 +74,7 @@ void from_json(const nlohmann::json& in, TempoMap& map) {
     map.meters.clear();
     for (const auto& event : array(required(in, "meters"))) map.meters.push_back(event.get<MeterEvent>());
 }
+
+std::string tempoJSON(const TempoMap& map) { return json(nlohmann::json(map)); }
 
 }  // namespace oravi

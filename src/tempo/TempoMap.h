@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 namespace oravi {
+
+class SampleClock;
 
 struct TempoEvent {
     std::int64_t tick = 0;                    // ticks from the start of the song
@@ -34,8 +37,15 @@ struct TempoMap {
     // Reads a Standard MIDI File (Type 0 or 1, PPQ time base) into a validated map.
     static TempoMap readSMF(const std::vector<std::uint8_t>& bytes);
 
-    // Writes the map as a Type 0 Standard MIDI File ending at tick `through`.
+    // The content of "tempo.mid": a Type 1 Standard MIDI File whose first track holds every tempo
+    // and meter event and whose second track holds one note from tick 0 to `through`, so that the
+    // file has the song's length. The map must be valid; `through` must lie between the map's last
+    // event tick and 268435455, otherwise std::invalid_argument (a file with a negative or
+    // five-byte delta would be unreadable).
     std::vector<std::uint8_t> smf(std::int64_t through) const;
+
+    // The clock of this map at a sample rate (declared in tempo/SampleClock.h).
+    SampleClock clock(std::int64_t sampleRate) const;
 };
 
 // The JSON form: every key required, integers only; decoding does not validate.
@@ -45,5 +55,8 @@ void to_json(nlohmann::json& out, const MeterEvent& event);
 void from_json(const nlohmann::json& in, MeterEvent& event);
 void to_json(nlohmann::json& out, const TempoMap& map);
 void from_json(const nlohmann::json& in, TempoMap& map);
+
+// The content of "tempo.json": the JSON form through the program's one JSON writer.
+std::string tempoJSON(const TempoMap& map);
 
 }  // namespace oravi
