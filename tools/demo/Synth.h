@@ -10,6 +10,14 @@
 
 namespace oravi::tools {
 
+// Constant-power stereo gains for a position from 0 (left) to 1 (right), worked out once per
+// sound rather than once per sample.
+struct Pan {
+    explicit Pan(float position);
+    float left;
+    float right;
+};
+
 class Track {
 public:
     Track(int channels, std::int64_t frames, int sampleRate);
@@ -17,14 +25,16 @@ public:
     int channels() const { return static_cast<int>(samples_.size()); }
     std::int64_t frames() const { return frames_; }
     int sampleRate() const { return sampleRate_; }
-    // Adds one sample value at `frame`; `pan` runs from 0 (left) to 1 (right), mono ignores it.
-    // Frames outside the track are dropped, so a release may run past the end.
-    void add(std::int64_t frame, float value, float pan = 0.5f);
+    // Adds one sample value at `frame`, panned; mono ignores the pan. Frames outside the track are
+    // dropped, so a release may run past the end.
+    void add(std::int64_t frame, float value, const Pan& pan);
+    void add(std::int64_t frame, float value) { add(frame, value, centre); }
     void addStereo(std::int64_t frame, float left, float right);
     // Frames [from, from + count) of each channel.
     std::vector<std::vector<float>> slice(std::int64_t from, std::int64_t count) const;
 
 private:
+    static const Pan centre;
     std::vector<std::vector<float>> samples_;
     std::int64_t frames_;
     int sampleRate_;
