@@ -1,0 +1,70 @@
+#include "wav/WAVFileHeaderReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "wav/WAVChunkReader.h"
+#include "wav/WindowRead.h"
+
+namespace oravi {
+
+namespace {
+
+// Closes the descriptor on every way out of read(), errors included.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) noexcept : descriptor_(descriptor) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { ::close(descriptor_); }
+
+    int get() const noexcept { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+}  // namespace
+
+WAVFileHeader WAVFileHeaderReader::read(const std::filesystem::path& path, std::int64_t windowBytes) {
+    if (windowBytes < 1) throw WAVFileHeaderError::unreadable();
+
+    // O_NOFOLLOW: a link put where a stem belongs is refused, not followed. O_NONBLOCK: opening a
+    // FIFO without a writer would otherwise wait forever; the type check below then refuses it.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) throw WAVFileHeaderError::unreadable();
+    const OpenFile file(descriptor);
+
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw WAVFileHeaderError::unreadable();
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size == 0) throw WAVFileHeaderError::empty();
+
+    std::vector<std::uint8_t> window(
+        static_cast<std::size_t>(std::min(static_cast<std::uint64_t>(windowBytes), size)));
+    const std::size_t filled =
+        fillWindow(window, [&file](std::uint8_t* into, std::size_t count, std::uint64_t offset) {
+            return ::pread(file.get(), into, count, static_cast<off_t>(offset));
+        });
+    if (filled == 0) throw WAVFileHeaderError::empty();
+
+    try {
+        return WAVFileHeader{
+            .result = WAVChunkReader::parse(std::span(window).first(filled), size),
+            .fileSize = size,
+        };
+    } catch (WAVParseError& error) {
+        throw WAVFileHeaderError(std::move(error));
+    } catch (...) {
+        throw WAVFileHeaderError::unreadable();
+    }
+}
+
+}  // namespace oravi
