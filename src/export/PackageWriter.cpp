@@ -96,7 +96,8 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
     const auto target = parent / name;
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();
-    require(!(parentText == sourceFolder || parentText.starts_with(sourceFolder + "/")),
+    const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
+    require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix)),
             "請把演出包匯出到來源工作單資料夾以外的位置。");
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
