@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QSignalBlocker>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -46,11 +49,22 @@ QIcon statusIcon(bool problems) {
     return QIcon(pixmap);
 }
 
+const QColor secondaryText(0x6E, 0x6E, 0x73);
+
+// Secondary text through the palette, not a style sheet: a style sheet would drop a font set later
+// (the monospaced routes).
+void makeSecondary(QWidget* widget) {
+    auto palette = widget->palette();
+    palette.setColor(QPalette::WindowText, secondaryText);
+    palette.setColor(QPalette::Text, secondaryText);
+    widget->setPalette(palette);
+}
+
 QLabel* label(const QString& text, QWidget* parent, bool secondary = false, bool wrap = true) {
     auto* item = new QLabel(text, parent);
     item->setWordWrap(wrap);
     item->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (secondary) item->setStyleSheet("color: palette(placeholder-text);");
+    if (secondary) makeSecondary(item);
     return item;
 }
 
@@ -106,7 +120,10 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
     auto* symbol = new QLabel(empty);
-    symbol->setPixmap(QIcon::fromTheme("folder-music", QIcon::fromTheme("audio-x-generic")).pixmap(48, 48));
+    // Without an icon theme (a bare X server) the style's list icon stands in.
+    symbol->setPixmap(QIcon::fromTheme("folder-music", QIcon::fromTheme("audio-x-generic",
+                                                                        style()->standardIcon(QStyle::SP_FileDialogListView)))
+                          .pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(symbol);
     emptyTitle_ = new QLabel(empty);
@@ -185,11 +202,22 @@ void ShowWindow::buildHeader(QWidget* header) {
     font.setBold(true);
     title_->setFont(font);
     subtitle_ = new QLabel(header);
-    subtitle_->setStyleSheet("color: palette(placeholder-text);");
+    makeSecondary(subtitle_);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     row->addLayout(titles);
     row->addStretch();
+    // The controls in two right-aligned lines: in one line the English texts would not fit the
+    // window's width and every button would be clipped.
+    auto* lines = new QVBoxLayout;
+    auto* upper = new QHBoxLayout;
+    auto* lower = new QHBoxLayout;
+    upper->addStretch();
+    lower->addStretch();
+    lines->addLayout(upper);
+    lines->addLayout(lower);
+    row->addLayout(lines);
+    title_->setMinimumWidth(title_->sizeHint().width());
 
     auto* switcher = new QWidget(header);
     switcher->setFixedWidth(150);
@@ -206,7 +234,7 @@ void ShowWindow::buildHeader(QWidget* header) {
     }
     connect(chinese_, &QPushButton::clicked, this, [this] { model_.setLanguage("zh"); });
     connect(english_, &QPushButton::clicked, this, [this] { model_.setLanguage("en"); });
-    row->addWidget(switcher);
+    upper->addWidget(switcher);
 
     demo_ = new QPushButton(header);
     tour_ = new QPushButton(header);
@@ -230,10 +258,23 @@ void ShowWindow::buildHeader(QWidget* header) {
     });
     editInDAW_ = new QToolButton(header);
     editInDAW_->setPopupMode(QToolButton::InstantPopup);
+    auto* editMenu = new QMenu(editInDAW_);
+    importShow_ = editMenu->addAction(QString(), this, [this] { model_.exportAndImportShow(); });
+    editSong_ = editMenu->addAction(QString(), this, [this] { model_.exportAndEditSelectedSong(); });
+    editInDAW_->setMenu(editMenu);
     sendToDAW_ = new QToolButton(header);
     sendToDAW_->setPopupMode(QToolButton::InstantPopup);
-    for (auto* widget : std::initializer_list<QWidget*>{demo_, tour_, open_, save_, export_, editInDAW_, sendToDAW_})
-        row->addWidget(widget);
+    auto* sendMenu = new QMenu(sendToDAW_);
+    for (const auto target : HandoffBridge::allTargets())
+        handoffItems_.push_back(sendMenu->addAction(QString(), this, [this, target] { model_.chooseHandoff(target); }));
+    sendMenu->addSeparator();
+    updateMenu_ = sendMenu->addMenu(QString());
+    for (const auto target : HandoffBridge::allTargets())
+        updateItems_.push_back(updateMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoffBaseline(target); }));
+    sendToDAW_->setMenu(sendMenu);
+    upper->addWidget(demo_);
+    upper->addWidget(tour_);
+    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) lower->addWidget(widget);
 }
 
 void ShowWindow::buildFooter(QWidget* footer) {
@@ -292,28 +333,22 @@ void ShowWindow::refreshHeader() {
     export_->setText(ui("匯出…", "Export…"));
     export_->setEnabled(loaded);
 
+    const bool selected = loaded && model_.selection().has_value();
     editInDAW_->setText(ui("在DAW編輯", "Edit in DAW"));
     editInDAW_->setEnabled(loaded);
-    auto* editMenu = new QMenu(editInDAW_);
-    editMenu->addAction(ui("匯出並匯入整場…", "Export and Import the Whole Show…"), this, [this] { model_.exportAndImportShow(); });
-    auto* songItem = editMenu->addAction(ui("匯出並編輯選取歌曲…", "Export and Edit the Selected Song…"), this,
-                                         [this] { model_.exportAndEditSelectedSong(); });
-    songItem->setEnabled(loaded && model_.selection().has_value());
-    delete editInDAW_->menu();
-    editInDAW_->setMenu(editMenu);
+    importShow_->setText(ui("匯出並匯入整場…", "Export and Import the Whole Show…"));
+    editSong_->setText(ui("匯出並編輯選取歌曲…", "Export and Edit the Selected Song…"));
+    editSong_->setEnabled(selected);
 
     sendToDAW_->setText(ui("送到其他DAW", "Send to Another DAW"));
     sendToDAW_->setEnabled(loaded);
-    auto* sendMenu = new QMenu(sendToDAW_);
-    for (const auto target : HandoffBridge::allTargets())
-        sendMenu->addAction(q(HandoffBridge::label(target) + "…"), this, [this, target] { model_.chooseHandoff(target); });
-    sendMenu->addSeparator();
-    auto* update = sendMenu->addMenu(ui("更新選取歌曲", "Update the Selected Song"));
-    update->setEnabled(loaded && model_.selection().has_value());
-    for (const auto target : HandoffBridge::allTargets())
-        update->addAction(q(HandoffBridge::label(target) + "…"), this, [this, target] { model_.chooseHandoffBaseline(target); });
-    delete sendToDAW_->menu();
-    sendToDAW_->setMenu(sendMenu);
+    const auto& targets = HandoffBridge::allTargets();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        handoffItems_[i]->setText(q(HandoffBridge::label(targets[i]) + "…"));
+        updateItems_[i]->setText(handoffItems_[i]->text());
+    }
+    updateMenu_->setTitle(ui("更新選取歌曲", "Update the Selected Song"));
+    updateMenu_->setEnabled(selected);
 }
 
 void ShowWindow::refreshSetlist() {
@@ -332,7 +367,10 @@ void ShowWindow::refreshSetlist() {
     moveUp_->setEnabled(model_.canMove(-1));
     moveDown_->setEnabled(model_.canMove(1));
 
-    setlist_->clear();
+    // Rows are updated in place: the list may be emitting its own selection signal right now, and
+    // a long setlist keeps its scroll position.
+    while (setlist_->count() > static_cast<int>(setlist.size())) delete setlist_->takeItem(setlist_->count() - 1);
+    while (setlist_->count() < static_cast<int>(setlist.size())) new QListWidgetItem(setlist_);
     int selectedRow = -1;
     for (std::size_t i = 0; i < setlist.size(); ++i) {
         const auto& entry = setlist[i];
@@ -342,14 +380,13 @@ void ShowWindow::refreshSetlist() {
         } catch (const std::exception&) {
         }
         const auto revisionTitle = scan ? scan->revision.title : entry.revision;
-        auto* item = new QListWidgetItem(q(std::to_string(i + 1) + "  " + show->title(entry.song) + "\n    " + revisionTitle), setlist_);
-        if (scan) {
-            item->setIcon(statusIcon(!scan->problems.empty()));
-            item->setToolTip(scan->problems.empty() ? ui("已通過", "Passed") : ui("待修正", "To fix"));
-        }
+        auto* item = setlist_->item(static_cast<int>(i));
+        item->setText(q(std::to_string(i + 1) + "  " + show->title(entry.song) + "\n    " + revisionTitle));
+        item->setIcon(scan ? statusIcon(!scan->problems.empty()) : QIcon());
+        item->setToolTip(!scan ? QString() : scan->problems.empty() ? ui("已通過", "Passed") : ui("待修正", "To fix"));
         if (model_.selection() && entry.id == *model_.selection()) selectedRow = static_cast<int>(i);
     }
-    setlist_->setCurrentRow(selectedRow);
+    if (setlist_->currentRow() != selectedRow) setlist_->setCurrentRow(selectedRow);
 }
 
 void ShowWindow::refreshDetail() {
@@ -367,8 +404,17 @@ void ShowWindow::refreshDetail() {
     } else {
         content = detailFor(*entry, *scan);
     }
-    delete detail_->takeWidget();
+    // The old content may hold the control whose signal led here (the revision picker, "Adjust"):
+    // it goes once that signal has returned. The same entry keeps its scroll position.
+    const auto sameEntry = entry && detailEntry_ == entry->id;
+    const auto scrolled = detail_->verticalScrollBar()->value();
+    if (auto* old = detail_->takeWidget()) old->deleteLater();
     detail_->setWidget(content);
+    detailEntry_ = entry ? std::optional<std::string>(entry->id) : std::nullopt;
+    if (sameEntry) {
+        content->adjustSize();
+        detail_->verticalScrollBar()->setValue(scrolled);
+    }
 }
 
 QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const RevisionScan& scan) {
@@ -429,7 +475,7 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
         }
     }
     if (!scan.problems.empty()) layout->addWidget(facts(ui("待修正", "To Fix"), scan.problems, content, orange.name()));
-    if (!scan.notes.empty()) layout->addWidget(facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, "palette(placeholder-text)"));
+    if (!scan.notes.empty()) layout->addWidget(facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
 
     auto* stemsHeading = label(ui("分軌", "Stems"), content);
     auto bold = stemsHeading->font();
@@ -493,7 +539,7 @@ void ShowWindow::refreshFooter() {
         status_->setStyleSheet({});
     } else {
         status_->setText(ui("離線前製 · WAV/BWF、SMF、cue與輸出清單", "Offline prep · WAV/BWF, SMF, cues and output list"));
-        status_->setStyleSheet("color: palette(placeholder-text);");
+        status_->setStyleSheet(QString("color: %1;").arg(secondaryText.name()));
     }
     const bool handedOff = model_.handoff().has_value();
     handoffCaption_->setVisible(handedOff && model_.handoffNote().has_value());
@@ -509,75 +555,97 @@ void ShowWindow::refreshFooter() {
     openPlayer_->setText(ui("開啟現場播放器", "Open Live Player"));
 }
 
+void ShowWindow::buildEditSheet() {
+    editSheet_ = new QDialog(this);
+    editSheet_->setWindowModality(Qt::WindowModal);
+    editSheet_->setFixedWidth(400);
+    auto* layout = new QVBoxLayout(editSheet_);
+    layout->setContentsMargins(20, 20, 20, 20);
+    sheetTitle_ = label({}, editSheet_);
+    auto font = sheetTitle_->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    sheetTitle_->setFont(font);
+    layout->addWidget(sheetTitle_);
+    roleLabel_ = new QLabel(editSheet_);
+    layout->addWidget(roleLabel_);
+    roles_ = new QComboBox(editSheet_);
+    connect(roles_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) model_.setRole(roles_->itemData(index).toString().toStdString());
+    });
+    layout->addWidget(roles_);
+    offsetLabel_ = new QLabel(editSheet_);
+    layout->addWidget(offsetLabel_);
+    offsetField_ = new QLineEdit(editSheet_);
+    connect(offsetField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setOffset(text.toStdString()); });
+    layout->addWidget(offsetField_);
+    offsetHelp_ = label({}, editSheet_, true);
+    layout->addWidget(offsetHelp_);
+    offsetRange_ = label({}, editSheet_, true);
+    layout->addWidget(offsetRange_);
+    auto* buttons = new QDialogButtonBox(editSheet_);
+    cancel_ = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    apply_ = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    apply_->setDefault(true);
+    apply_->setAutoDefault(true);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancelEdit(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { model_.apply(); });
+    layout->addWidget(buttons);
+    // Escape, the window's close button.
+    connect(editSheet_, &QDialog::rejected, this, [this] {
+        if (editSheet_) model_.cancelEdit();
+    });
+}
+
 void ShowWindow::refreshEditSheet() {
     const auto& editing = model_.editing();
     if (!editing) {
         if (editSheet_) {
             auto* sheet = editSheet_;
             editSheet_ = nullptr;
-            sheet->close();
+            sheet->hide();
             sheet->deleteLater();
         }
         return;
     }
+    const bool opening = !editSheet_;
+    if (opening) buildEditSheet();
     const auto& show = *model_.show();
     const auto range = Velmora::offsetRange(show.project.sampleRate);
-    if (!editSheet_) {
-        editSheet_ = new QDialog(this);
-        editSheet_->setWindowModality(Qt::WindowModal);
-        editSheet_->setFixedWidth(400);
-        connect(editSheet_, &QDialog::rejected, this, [this] {
-            if (editSheet_) model_.cancelEdit();
-        });
-    }
-    // Rebuilt on every change so texts follow the language and the Apply button the offset text.
-    delete editSheet_->layout();
-    for (auto* child : editSheet_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
-    auto* layout = new QVBoxLayout(editSheet_);
     editSheet_->setWindowTitle(q(editing->sourceName));
-    auto* heading = label(q(editing->sourceName), editSheet_);
-    auto font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(ui("輸出角色", "Output role"), editSheet_));
-    auto* roles = new QComboBox(editSheet_);
-    roles->addItem(ui("自動辨識", "Automatic"), QString());
-    bool known = model_.role().empty();
-    for (const auto& patch : show.project.patch) {
-        roles->addItem(q(patch.role), q(patch.role));
-        known = known || patch.role == model_.role();
+    sheetTitle_->setText(q(editing->sourceName));
+    roleLabel_->setText(ui("輸出角色", "Output role"));
+    {
+        const QSignalBlocker quiet(roles_);
+        roles_->clear();
+        roles_->addItem(ui("自動辨識", "Automatic"), QString());
+        bool known = model_.role().empty();
+        for (const auto& patch : show.project.patch) {
+            roles_->addItem(q(patch.role), q(patch.role));
+            known = known || patch.role == model_.role();
+        }
+        if (!known)
+            roles_->addItem(q(uiText(model_.role() + " · 工作單原值（無法使用）", model_.role() + " · worksheet value (not usable)")),
+                            q(model_.role()));
+        roles_->setCurrentIndex(roles_->findData(q(model_.role())));
     }
-    if (!known)
-        roles->addItem(q(uiText(model_.role() + " · 工作單原值（無法使用）", model_.role() + " · worksheet value (not usable)")),
-                       q(model_.role()));
-    roles->setCurrentIndex(roles->findData(q(model_.role())));
-    connect(roles, &QComboBox::currentIndexChanged, this, [this, roles](int index) {
-        if (index >= 0) model_.setRole(roles->itemData(index).toString().toStdString());
-    });
-    layout->addWidget(roles);
-    layout->addWidget(new QLabel(ui("偏移（samples）", "Offset (samples)"), editSheet_));
-    auto* offset = new QLineEdit(q(model_.offset()), editSheet_);
-    connect(offset, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setOffset(text.toStdString()); });
-    layout->addWidget(offset);
-    layout->addWidget(label(ui("留白時使用工作單已確認的起點或BWF時間戳。", "Leave empty to use the confirmed start in the worksheet or the BWF timestamp."), editSheet_, true));
+    offsetLabel_->setText(ui("偏移（samples）", "Offset (samples)"));
+    if (offsetField_->text() != q(model_.offset())) offsetField_->setText(q(model_.offset()));
+    offsetHelp_->setText(ui("留白時使用工作單已確認的起點或BWF時間戳。", "Leave empty to use the confirmed start in the worksheet or the BWF timestamp."));
     const auto lower = std::to_string(range.lower);
     const auto upper = std::to_string(range.upper);
-    layout->addWidget(label(q(uiText("可填" + lower + "至" + upper + "的整數samples（60分鐘）；偏移加分軌長度也不得超過上限。",
-                                     "A whole number of samples from " + lower + " to " + upper +
-                                         " (60 minutes); offset plus stem length must stay within that too.")),
-                            editSheet_, true));
-    auto* buttons = new QDialogButtonBox(editSheet_);
-    auto* cancel = buttons->addButton(ui("取消", "Cancel"), QDialogButtonBox::RejectRole);
-    auto* apply = buttons->addButton(ui("套用", "Apply"), QDialogButtonBox::AcceptRole);
-    apply->setDefault(true);
-    apply->setEnabled(model_.offsetIsValid());
-    connect(cancel, &QPushButton::clicked, this, [this] { model_.cancelEdit(); });
-    connect(apply, &QPushButton::clicked, this, [this] { model_.apply(); });
-    layout->addWidget(buttons);
-    if (!editSheet_->isVisible()) editSheet_->show();
-    offset->setFocus();
-    offset->setCursorPosition(static_cast<int>(model_.offset().size()));
+    offsetRange_->setText(q(uiText("可填" + lower + "至" + upper + "的整數samples（60分鐘）；偏移加分軌長度也不得超過上限。",
+                                   "A whole number of samples from " + lower + " to " + upper +
+                                       " (60 minutes); offset plus stem length must stay within that too.")));
+    cancel_->setText(ui("取消", "Cancel"));
+    apply_->setText(ui("套用", "Apply"));
+    apply_->setEnabled(model_.offsetIsValid());
+    if (opening) {
+        editSheet_->show();
+        offsetField_->setFocus();
+        offsetField_->end(false);
+    }
 }
 
 }  // namespace oravi

@@ -15,7 +15,11 @@
 
 #include "app/window/ShowWindowModel.h"
 
+class QAction;
+class QComboBox;
 class QDialog;
+class QLineEdit;
+class QMenu;
 
 namespace oravi {
 
@@ -56,6 +60,12 @@ private:
     QPushButton* export_ = nullptr;
     QToolButton* editInDAW_ = nullptr;
     QToolButton* sendToDAW_ = nullptr;
+    // Built once: a menu must not be replaced while one of its items is being handled.
+    QAction* importShow_ = nullptr;
+    QAction* editSong_ = nullptr;
+    std::vector<QAction*> handoffItems_;
+    QMenu* updateMenu_ = nullptr;
+    std::vector<QAction*> updateItems_;
 
     QStackedWidget* body_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
@@ -66,6 +76,7 @@ private:
     QToolButton* moveDown_ = nullptr;
     QListWidget* setlist_ = nullptr;
     QScrollArea* detail_ = nullptr;
+    std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position
 
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
@@ -74,7 +85,19 @@ private:
     QPushButton* revealPackage_ = nullptr;
     QPushButton* openPlayer_ = nullptr;
 
+    // The edit sheet, built when editing begins and updated in place while it is open, so typing
+    // never loses the field under the cursor.
     QDialog* editSheet_ = nullptr;
+    QLabel* sheetTitle_ = nullptr;
+    QLabel* roleLabel_ = nullptr;
+    QComboBox* roles_ = nullptr;
+    QLabel* offsetLabel_ = nullptr;
+    QLineEdit* offsetField_ = nullptr;
+    QLabel* offsetHelp_ = nullptr;
+    QLabel* offsetRange_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    void buildEditSheet();
 };
 
 }  // namespace oravi
