@@ -1,6 +1,7 @@
 #include "model/ShowProject.h"
 
 #include "model/JSONFields.h"
+#include "model/JSONParse.h"
 #include "model/Messages.h"
 
 namespace oravi {
@@ -159,7 +160,7 @@ void from_json(const json& in, ShowProject& value) {
 }
 
 ShowProject decodeShowProject(const std::vector<std::uint8_t>& bytes) {
-    return json::parse(bytes.begin(), bytes.end()).get<ShowProject>();
+    return parseJSON(bytes).get<ShowProject>();
 }
 
 }  // namespace oravi

@@ -6,6 +6,7 @@
 
 #include "inspect/Fingerprint.h"
 #include "model/GuardedFiles.h"
+#include "model/JSONParse.h"
 #include "model/Messages.h"
 #include "model/Parallel.h"
 #include "wav/WAVFileHeaderReader.h"
@@ -113,7 +114,7 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url) {
     timeline.root = resolvedRoot(url);
     const auto manifestURL = timeline.root / "show.json";
     const auto bytes = boundedFile(manifestURL, manifestBound);
-    timeline.manifest = nlohmann::json::parse(bytes.begin(), bytes.end()).get<ShowManifest>();
+    timeline.manifest = parseJSON(bytes).get<ShowManifest>();
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);
