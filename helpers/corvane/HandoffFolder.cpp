@@ -1,0 +1,95 @@
+#include "HandoffFolder.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "MarkerMIDI.h"
+#include "NewFiles.h"
+#include "Readme.h"
+#include "ReaperProject.h"
+#include "ShowHandoff.h"
+#include "Decimal.h"
+#include "export/PackageTables.h"
+#include "package/PlaybackTimeline.h"
+#include "tempo/SampleClock.h"
+
+namespace corvane {
+
+namespace fs = std::filesystem;
+
+nlohmann::json HandoffResult::json() const {
+    nlohmann::json result{{"output", output.string()}, {"songs", songs}};
+    if (proTools) result["proToolsMessage"] = proToolsMessage;
+    return result;
+}
+
+namespace {
+
+// The tempo file's end: just past the song's last tick, as the package's own tempo.mid ends.
+std::int64_t throughTick(const Song& song, std::int64_t sampleRate) {
+    const oravi::SampleClock clock(song.tempo, sampleRate);
+    const auto last = clock.lastTickBefore(song.entry.endFrame - song.entry.startFrame);
+    return std::min<std::int64_t>(268435455, std::max<std::int64_t>(1, last + 1));
+}
+
+std::string markersTable(const ShowHandoff& handoff) {
+    std::vector<std::vector<std::string>> rows{
+        {"entry", "song", "cue", "tick", "song_sample", "show_sample", "show_seconds", "smpte_non_drop"}};
+    for (const auto& song : handoff.songs)
+        for (const auto& cue : song.cues)
+            rows.push_back({cue.entry, cue.song, cue.label, std::to_string(cue.tick), std::to_string(cue.songSample),
+                            std::to_string(cue.showSample), seconds(cue.showSample, handoff.sampleRate), cue.smpte});
+    return oravi::csv(rows);
+}
+
+fs::path absoluteFolder(const fs::path& path) {
+    auto folder = fs::absolute(path).lexically_normal();
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) folder = folder.parent_path();
+    return folder;
+}
+
+}  // namespace
+
+HandoffResult writeHandoff(const Options& options) {
+    const auto timeline = oravi::PlaybackTimeline::load(options.package);
+    std::optional<Update> update;
+    if (options.base) {
+        const auto earlier = oravi::PlaybackTimeline::load(*options.base);
+        update = Update{earlier.root.string(), stemChanges(timeline, earlier, *options.entry)};
+    }
+    const auto handoff = gatherHandoff(timeline, options.entry);
+    const auto output = absoluteFolder(options.output);
+
+    // Everything is planned first, so an existing file stops the run before anything is written.
+    std::map<fs::path, fs::path> links;        // handoff file → package file
+    std::map<fs::path, std::string> texts;     // handoff file → content
+    for (const auto& song : handoff.songs) {
+        for (const auto& file : song.audio) links[output / audioPath(song, file)] = file.source;
+        const auto midi = markerMIDI(song.tempo, song.cues, throughTick(song, handoff.sampleRate));
+        texts[output / tempoPath(song)] = std::string(midi.begin(), midi.end());
+    }
+    texts[output / "Markers.csv"] = markersTable(handoff);
+    texts[output / "README.txt"] = readme(handoff, options.targets, update);
+    if (options.wants("reaper")) texts[output / reaperProjectName] = reaperProject(handoff);
+
+    if (fs::exists(fs::symlink_status(output)) && !fs::is_directory(output))
+        throw std::runtime_error("\"" + output.string() + "\" exists and is not a folder.");
+    const auto refuseExisting = [](const fs::path& path) {
+        if (fs::exists(fs::symlink_status(path)))
+            throw std::runtime_error("\"" + path.string() + "\" exists already; Corvane never replaces a file.");
+    };
+    for (const auto& [path, source] : links) refuseExisting(path);
+    for (const auto& [path, text] : texts) refuseExisting(path);
+
+    for (const auto& [path, source] : links) {
+        fs::create_directories(path.parent_path());
+        linkOrCopy(source, path);
+    }
+    for (const auto& [path, text] : texts) {
+        fs::create_directories(path.parent_path());
+        writeNewFile(path, text);
+    }
+    return {output, static_cast<std::int64_t>(handoff.songs.size()), options.wants("protools")};
+}
+
+}  // namespace corvane

@@ -1,0 +1,26 @@
+// One run of Corvane: check the package, gather what to hand over and write the handoff folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "Options.h"
+
+namespace corvane {
+
+struct HandoffResult {
+    std::filesystem::path output;  // the handoff folder
+    std::int64_t songs = 0;        // songs handed over
+    bool proTools = false;         // Pro Tools was asked for (and got no AAF)
+
+    // {"output": …, "songs": …, ["proToolsMessage": …]}
+    nlohmann::json json() const;
+};
+
+// Loads the package (and the earlier one) through the timeline loader, whose failure passes
+// through unchanged. Every file of the handoff must be new: when one of them exists already,
+// nothing is written and the run fails naming it.
+HandoffResult writeHandoff(const Options& options);
+
+}  // namespace corvane

@@ -1,0 +1,144 @@
+#include "ReaperProject.h"
+
+#include <algorithm>
+#include <map>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "Decimal.h"
+#include "tempo/SampleClock.h"
+
+namespace corvane {
+
+namespace {
+
+// REAPER quotes with ", ' or ` — whichever the text does not contain.
+std::string quoted(const std::string& text) {
+    for (const char quote : {'"', '\'', '`'})
+        if (text.find(quote) == std::string::npos) return quote + text + quote;
+    auto safe = text;
+    std::replace(safe.begin(), safe.end(), '`', '\'');
+    return '`' + safe + '`';
+}
+
+double bpm(std::int64_t microsecondsPerQuarter) { return 60000000.0 / static_cast<double>(microsecondsPerQuarter); }
+
+struct TempoPoint {
+    std::int64_t frame;  // show frame
+    double bpm;
+    std::optional<oravi::MeterEvent> meter;  // a meter change at this point
+};
+
+// Each song's changes at its show times; a song's points stop where the next song starts, as the
+// next song's tempo takes over there.
+std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
+    std::vector<TempoPoint> points;
+    for (std::size_t i = 0; i < handoff.songs.size(); ++i) {
+        const auto& song = handoff.songs[i];
+        const auto& map = song.tempo;
+        const oravi::SampleClock clock(map, handoff.sampleRate);
+        const auto start = song.entry.startFrame;
+        const auto stop = i + 1 < handoff.songs.size() ? handoff.songs[i + 1].entry.startFrame : std::numeric_limits<std::int64_t>::max();
+        std::map<std::int64_t, TempoPoint> byTick;
+        const auto tempoAt = [&](std::int64_t tick) {
+            auto in = map.tempos.front().microsecondsPerQuarter;
+            for (const auto& tempo : map.tempos)
+                if (tempo.tick <= tick) in = tempo.microsecondsPerQuarter;
+            return bpm(in);
+        };
+        for (const auto& tempo : map.tempos) byTick[tempo.tick] = {0, bpm(tempo.microsecondsPerQuarter), std::nullopt};
+        for (const auto& meter : map.meters) {
+            auto [point, added] = byTick.try_emplace(meter.tick, TempoPoint{0, tempoAt(meter.tick), std::nullopt});
+            point->second.meter = meter;
+        }
+        // A song that starts mid-way through the previous one states its meter at its start.
+        if (!byTick.empty() && !byTick.begin()->second.meter && !map.meters.empty() && byTick.begin()->first == 0)
+            byTick.begin()->second.meter = map.meters.front();
+        for (auto& [tick, point] : byTick) {
+            point.frame = start + clock.frameAt(tick);
+            if (point.frame < stop) points.push_back(point);
+        }
+    }
+    return points;
+}
+
+void writeTempo(std::ostringstream& out, const ShowHandoff& handoff) {
+    const auto points = tempoPoints(handoff);
+    if (points.empty()) return;
+    const auto& first = points.front();
+    const auto meter = first.meter.value_or(oravi::MeterEvent{0, 4, 4});
+    out << "  TEMPO " << decimal(first.bpm, 6) << " " << meter.numerator << " " << meter.denominator << "\n";
+    out << "  <TEMPOENVEX\n    ACT 1 -1\n    VIS 1 0 1\n";
+    for (const auto& point : points) {
+        // Shape 1 is a jump, as in a tempo map; the meter is numerator + denominator × 65536.
+        out << "    PT " << seconds(point.frame, handoff.sampleRate) << " " << decimal(point.bpm, 6) << " 1";
+        if (point.meter) out << " " << (point.meter->numerator + point.meter->denominator * 65536);
+        out << "\n";
+    }
+    out << "  >\n";
+}
+
+void writeMarkers(std::ostringstream& out, const ShowHandoff& handoff) {
+    int number = 0;
+    for (const auto& song : handoff.songs)
+        for (const auto& cue : song.cues)
+            out << "  MARKER " << ++number << " " << seconds(cue.showSample, handoff.sampleRate) << " "
+                << quoted(cue.label) << " 0\n";
+    number = 0;
+    for (const auto& song : handoff.songs) {
+        ++number;
+        out << "  MARKER " << number << " " << seconds(song.entry.startFrame, handoff.sampleRate) << " "
+            << quoted(song.entry.title) << " 1\n";
+        out << "  MARKER " << number << " " << seconds(song.entry.endFrame, handoff.sampleRate) << " \"\" 1\n";
+    }
+}
+
+// Hardware output sends: REAPER numbers outputs from 0 and marks a mono send with 1024, both for
+// the output and for the track channel it takes. A stereo role on two neighbouring outputs is one
+// stereo send; otherwise every channel gets its own mono send.
+void writeOutputs(std::ostringstream& out, const std::vector<std::int64_t>& ports) {
+    if (ports.size() == 2 && ports[1] == ports[0] + 1) {
+        out << "    HWOUT " << ports[0] - 1 << " 0 1 0 0 0 0 -1:U -1\n";
+        return;
+    }
+    for (std::size_t channel = 0; channel < ports.size(); ++channel)
+        out << "    HWOUT " << 1024 + ports[channel] - 1 << " 0 1 0 0 0 " << 1024 + channel << " -1:U -1\n";
+}
+
+void writeTrack(std::ostringstream& out, const ShowHandoff& handoff, const oravi::ShowProject::Patch& row) {
+    out << "  <TRACK\n    NAME " << quoted(row.role) << "\n    NCHAN 2\n    MAINSEND 0 0\n";
+    writeOutputs(out, row.ports);
+    for (const auto& song : handoff.songs) {
+        for (const auto& file : song.audio) {
+            if (file.role != row.role) continue;
+            out << "    <ITEM\n      POSITION " << seconds(file.from, handoff.sampleRate) << "\n      LENGTH "
+                << seconds(file.until - file.from, handoff.sampleRate) << "\n      NAME "
+                << quoted(song.entry.title + " - " + row.role) << "\n      <SOURCE WAVE\n        FILE "
+                << quoted(audioPath(song, file)) << "\n      >\n    >\n";
+        }
+    }
+    out << "  >\n";
+}
+
+}  // namespace
+
+std::string reaperProject(const ShowHandoff& handoff) {
+    std::ostringstream out;
+    out << "<REAPER_PROJECT 0.1 \"6.0/Corvane\" 0\n";
+    out << "  TITLE " << quoted(handoff.title) << "\n";
+    out << "  SAMPLERATE " << handoff.sampleRate << " 0 0\n";
+    writeTempo(out, handoff);
+    writeMarkers(out, handoff);
+    for (const auto& row : handoff.patch) {
+        const bool used = std::any_of(handoff.songs.begin(), handoff.songs.end(), [&](const Song& song) {
+            return std::any_of(song.audio.begin(), song.audio.end(), [&](const auto& file) { return file.role == row.role; });
+        });
+        if (used) writeTrack(out, handoff, row);
+    }
+    out << ">\n";
+    return out.str();
+}
+
+}  // namespace corvane

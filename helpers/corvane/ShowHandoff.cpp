@@ -1,0 +1,88 @@
+#include "ShowHandoff.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "model/GuardedFiles.h"
+
+namespace corvane {
+
+namespace fs = std::filesystem;
+using oravi::ShowManifest;
+
+std::string mediaPath(const ShowManifest::Entry& entry, const std::string& role) {
+    return entry.folder + "/" + role + ".wav";
+}
+
+std::string audioPath(const Song& song, const AudioFile& file) {
+    return "Audio/" + song.entry.id() + "/" + file.role + ".wav";
+}
+
+std::string tempoPath(const Song& song) { return "Tempo/" + song.entry.id() + ".mid"; }
+
+namespace {
+
+// Entry ids and roles become file and folder names of the handoff.
+void requirePlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        throw std::runtime_error("\"" + name + "\" cannot be used as a file name in the handoff.");
+}
+
+oravi::TempoMap readTempo(const fs::path& root, const ShowManifest::Entry& entry) {
+    const auto file = oravi::Velmora::child(entry.folder + "/tempo.json", root);
+    const auto bytes = oravi::boundedFile(file, 8388608);
+    auto map = nlohmann::json::parse(bytes.begin(), bytes.end()).get<oravi::TempoMap>();
+    map.validate();
+    return map;
+}
+
+// The click is not a clip of the timeline; it plays like the other in-ear roles: from the song's
+// start until the next song starts.
+std::optional<AudioFile> click(const oravi::PlaybackTimeline& timeline, std::size_t index) {
+    const auto& manifest = timeline.manifest;
+    const auto& entry = manifest.setlist[index];
+    const auto path = mediaPath(entry, "click");
+    const auto row = std::find_if(manifest.patch.begin(), manifest.patch.end(),
+                                  [](const auto& patch) { return patch.role == "click"; });
+    if (!manifest.media.count(path) || row == manifest.patch.end()) return std::nullopt;
+    auto until = entry.endFrame;
+    if (index + 1 < manifest.setlist.size()) until = std::min(until, manifest.setlist[index + 1].startFrame);
+    return AudioFile{"click", oravi::Velmora::child(path, timeline.root), row->ports, entry.startFrame, until};
+}
+
+}  // namespace
+
+ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::optional<std::string>& entry) {
+    const auto& manifest = timeline.manifest;
+    if (entry && std::none_of(manifest.setlist.begin(), manifest.setlist.end(),
+                              [&](const auto& song) { return song.id() == *entry; }))
+        throw std::runtime_error("The package has no setlist entry \"" + *entry + "\".");
+
+    std::map<std::string, std::vector<Cue>> cuesByEntry;
+    for (auto& cue : readCues(oravi::Velmora::child("cues.csv", timeline.root)))
+        cuesByEntry[cue.entry].push_back(std::move(cue));
+
+    ShowHandoff handoff{timeline.root, manifest.title, manifest.sampleRate, manifest.timecodeFPS, manifest.patch, {}};
+    // The loader made one clip per stem, in setlist order and then stem order.
+    std::size_t clip = 0;
+    for (std::size_t index = 0; index < manifest.setlist.size(); ++index) {
+        const auto& scheduled = manifest.setlist[index];
+        const auto firstClip = clip;
+        clip += scheduled.stems.size();
+        if (entry && scheduled.id() != *entry) continue;
+        requirePlainName(scheduled.id());
+        Song song{scheduled, readTempo(timeline.root, scheduled), {}, cuesByEntry[scheduled.id()]};
+        for (std::size_t s = 0; s < scheduled.stems.size(); ++s) {
+            const auto& source = timeline.clips.at(firstClip + s);
+            song.audio.push_back({scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
+        }
+        if (auto file = click(timeline, index)) song.audio.push_back(std::move(*file));
+        for (const auto& file : song.audio) requirePlainName(file.role);
+        handoff.songs.push_back(std::move(song));
+    }
+    return handoff;
+}
+
+}  // namespace corvane

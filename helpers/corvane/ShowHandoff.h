@@ -1,0 +1,53 @@
+// What one handoff hands over, gathered from a package that passed the timeline loader: per song
+// its audio files with their outputs and times, its tempo map and its cues.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CueSheet.h"
+#include "model/ShowProject.h"
+#include "package/PlaybackTimeline.h"
+#include "tempo/TempoMap.h"
+
+namespace corvane {
+
+struct AudioFile {
+    std::string role;
+    std::filesystem::path source;     // inside the package
+    std::vector<std::int64_t> ports;  // the role's physical outputs; one per channel
+    std::int64_t from = 0;            // show frames, as the timeline loader placed the clip
+    std::int64_t until = 0;           // exclusive; in-ear roles stop where the next song starts
+};
+
+struct Song {
+    oravi::ShowManifest::Entry entry;
+    oravi::TempoMap tempo;           // the package's tempo.json of the song
+    std::vector<AudioFile> audio;    // the stems in manifest order, then the click
+    std::vector<Cue> cues;           // in show order
+};
+
+struct ShowHandoff {
+    std::filesystem::path package;  // resolved root
+    std::string title;
+    std::int64_t sampleRate = 0;
+    std::int64_t timecodeFPS = 0;
+    std::vector<oravi::ShowProject::Patch> patch;  // port order, as in the package
+    std::vector<Song> songs;                       // setlist order
+};
+
+// Gathers the songs of a loaded package: all of them, or only the entry named (which must exist).
+ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::optional<std::string>& entry);
+
+// The package-relative file of a song's role, as the manifest's media keys name it.
+std::string mediaPath(const oravi::ShowManifest::Entry& entry, const std::string& role);
+
+// Where the handoff puts things, relative to its folder: "Audio/<entry id>/<role>.wav" and
+// "Tempo/<entry id>.mid". gatherHandoff has checked that ids and roles are plain file names.
+std::string audioPath(const Song& song, const AudioFile& file);
+std::string tempoPath(const Song& song);
+
+}  // namespace corvane

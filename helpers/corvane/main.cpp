@@ -1,0 +1,27 @@
+// Corvane, our stand-in for the handoff tool: hands a show package to other DAWs as a folder a
+// person imports by hand (audio, tempo and marker files, a README, and a REAPER project when
+// asked for). It makes no AAF or other interchange file and says so.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "HandoffFolder.h"
+#include "Options.h"
+
+int main(int argc, char** argv) {
+    corvane::Options options;
+    try {
+        options = corvane::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const corvane::UsageError& error) {
+        std::cerr << "Corvane: " << error.what() << "\n" << corvane::usage << "\n";
+        return 2;
+    }
+    try {
+        const auto result = corvane::writeHandoff(options);
+        std::cout << result.json().dump() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
