@@ -14,6 +14,7 @@
 #include "export/StagingFolder.h"
 #include "model/Bundle.h"
 #include "model/GuardedFiles.h"
+#include "model/JSONParse.h"
 #include "model/JSONText.h"
 #include "model/Messages.h"
 #include "model/PlatformError.h"
@@ -181,7 +182,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
         const auto bytes = boundedFile(tempoFile, tempoFileBound);
-        verifyClock(inspect, json::parse(bytes.begin(), bytes.end()).get<TempoMap>());
+        verifyClock(inspect, parseJSON(bytes).get<TempoMap>());
     }
 
     json rolePorts = json::object();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "daw/ChildProcess.h"
+#include "model/JSONParse.h"
 #include "model/Messages.h"
 #include "model/PlatformError.h"
 
@@ -125,7 +126,7 @@ nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& ar
                                  {"method", "tools/call"},
                                  {"params", {{"name", name}, {"arguments", arguments}}}};
     send(request.dump() + "\n");
-    const auto reply = nlohmann::json::parse(receiveLine());
+    const auto reply = parseJSON(receiveLine());
 
     const auto invalid = uiText("DAW回應格式無效。", "The DAW reply has an invalid format.");
     require(reply.is_object(), invalid);
@@ -145,7 +146,7 @@ nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& ar
 
     const auto isError = result->find("isError");
     if (isError == result->end() || !isError->is_boolean() || isError->get<bool>()) throw ShowError(answer);
-    auto value = nlohmann::json::parse(answer);
+    auto value = parseJSON(answer);
     return value.is_object() ? value : nlohmann::json::object();
 }
 

@@ -9,6 +9,7 @@
 #include "export/PackageWriter.h"
 #include "model/Bundle.h"
 #include "model/JSONFields.h"
+#include "model/JSONParse.h"
 #include "model/Messages.h"
 #include "model/PlatformError.h"
 #include "model/UnicodeText.h"
@@ -83,7 +84,7 @@ std::string readToEnd(int descriptor) {
 
 Result decodeResult(const std::string& text) {
     using namespace jsonfield;
-    const auto value = nlohmann::json::parse(text);
+    const auto value = parseJSON(text);
     Result result;
     result.output = string(required(value, "output"));
     result.songs = int64(required(value, "songs"));
