@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Failure.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,14 +44,7 @@ bool allZero(const std::string& bytes, std::size_t from, std::size_t to) {
     return true;
 }
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
+using test::messageOf;
 
 // Writes an empty wave through openWave and returns the file's bytes.
 std::string openedWave(const TempDir& dir, std::int64_t format, std::int64_t channels, std::int64_t rate,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Failure.h"
+
 #include "model/GuardedFiles.h"
 #include "model/Messages.h"
 #include "support/Environment.h"
@@ -14,14 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ShowError& error) {
-        return error.message();
-    }
-    return "(no failure)";
-}
+using test::messageOf;
 
 TEST(BoundedFile, AcceptsExactlyTheBoundAndRefusesOneByteMore) {
     test::ScopedLanguage en("en");
