@@ -48,10 +48,22 @@ void OutputFile::hashZeros(std::uint64_t count) {
 }
 
 std::string OutputFile::finish() {
+    // Flushed before the package is renamed into place, so a package that exists after a power
+    // loss holds every byte its manifest promises.
+    if (writeCalls().fsync(descriptor_) != 0) throwPlatformError("flush", url_);
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);
     return sha_.hexDigest();
+}
+
+void flushFolder(const std::filesystem::path& folder) {
+    const int descriptor = writeCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (descriptor < 0) throwPlatformError("open", folder);
+    const bool flushed = writeCalls().fsync(descriptor) == 0;
+    const int error = errno;
+    writeCalls().close(descriptor);
+    if (!flushed) throw PlatformError(error, "flush", folder);
 }
 
 std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size) {

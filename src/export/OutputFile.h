@@ -29,7 +29,7 @@ public:
     void hash(const void* bytes, std::size_t size) { sha_.update(bytes, size); }
     void hashZeros(std::uint64_t count);
 
-    // Closes the file (a failure is the platform's error) and returns its fingerprint.
+    // Flushes and closes the file (a failure is the platform's error) and returns its fingerprint.
     std::string finish();
 
     const std::filesystem::path& url() const { return url_; }
@@ -39,6 +39,9 @@ private:
     int descriptor_ = -1;
     StreamingSHA256 sha_;
 };
+
+// Flushes a folder's entries (new files, links, renames) to the disk.
+void flushFolder(const std::filesystem::path& folder);
 
 // Writes a whole new file and returns its fingerprint.
 std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size);

@@ -174,10 +174,21 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
     const auto manifest = json(nlohmann::json(exported));
     writeNewFile(staging.path() / "show.json", manifest.data(), manifest.size());
 
+    // Every file was flushed as it was finished; the folders' entries follow before the rename.
+    for (const auto& song : songs) flushFolder(staging.path() / song.folder);
+    flushFolder(staging.path() / "Songs");
+    flushFolder(staging.path());
+
     requireCurrentTempo(songs, show);
     if (const int failure = staging.moveInto(target); failure != 0) {
         if (failure == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
         throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(failure) + "）。");
+    }
+    // The package is in place and complete; a failure to flush the parent's entry only weakens
+    // its durability, so it is not reported as a failed export.
+    try {
+        flushFolder(parent);
+    } catch (const std::exception&) {
     }
     return exported;
 }
