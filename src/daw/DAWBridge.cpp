@@ -203,8 +203,9 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     const auto text = oravi::json(description);
     writeNewFile(staging.path() / "Import.json", text.data(), text.size());
     for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
-        fs::copy_file(Velmora::child(table, timeline.root), staging.path() / table, fs::copy_options::none);
+        copyToNewFile(Velmora::child(table, timeline.root), staging.path() / table);
 
+    flushFolder(staging.path());
     require(staging.moveInto(parent / finalName) == 0,
             uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
                    "The DAW folder could not be finalized. Check the location or choose a new name."));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/WriteCalls.h"
+#include "model/GuardedFiles.h"
 #include "model/PlatformError.h"
 
 namespace oravi {
@@ -70,6 +71,26 @@ std::string writeNewFile(const std::filesystem::path& url, const void* bytes, st
     OutputFile file(url);
     file.write(bytes, size, 0);
     file.hash(bytes, size);
+    return file.finish();
+}
+
+}  // namespace oravi
+
+namespace oravi {
+
+std::string copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto source = openRegular(from);
+    OutputFile file(to);
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::uint64_t offset = 0;
+    while (true) {
+        const auto got = readFully(source.get(), buffer.data(), buffer.size(), static_cast<std::int64_t>(offset), from);
+        if (got == 0) break;
+        file.write(buffer.data(), got, offset);
+        file.hash(buffer.data(), got);
+        offset += got;
+        if (got < buffer.size()) break;
+    }
     return file.finish();
 }
 

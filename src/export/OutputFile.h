@@ -43,6 +43,9 @@ private:
 // Flushes a folder's entries (new files, links, renames) to the disk.
 void flushFolder(const std::filesystem::path& folder);
 
+// Copies a regular file into a new file, streamed, and returns the copy's fingerprint.
+std::string copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Writes a whole new file and returns its fingerprint.
 std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size);
 
