@@ -98,10 +98,10 @@ std::string DAWClient::receiveLine() {
         const double remaining = deadline - monotonicSeconds();
         require(remaining > 0, timedOut);
         pollfd watch{outgoing_.get(), POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&watch, 1, static_cast<int>(remaining * 1000));
-        } while (ready < 0 && errno == EINTR);
+        const int ready = ::poll(&watch, 1, static_cast<int>(remaining * 1000));
+        // An interrupted wait starts again with the time that is really left, so signals can never
+        // stretch the deadline.
+        if (ready < 0 && errno == EINTR) continue;
         require(ready > 0, timedOut);
         ssize_t got;
         do {

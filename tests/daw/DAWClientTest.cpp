@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -326,6 +327,36 @@ TEST(DAWClient, LeavesNoChildProcessBehind) {
         }
         EXPECT_TRUE(processGone(pid));
     }
+}
+
+}  // namespace
+}  // namespace oravi::test
+
+namespace oravi::test {
+namespace {
+
+void ignoreAlarm(int) {}
+
+// A signal every millisecond interrupts every wait; each wait must restart with the time really
+// left, so the call still ends at its deadline instead of being stretched by every interruption.
+TEST(DAWClient, SignalsDuringTheWaitDoNotStretchTheDeadline) {
+    ScopedLanguage language("en");
+    TempDir dir;
+    DAWClient client(writeScript(dir / "utility", "#!/bin/sh\nexec sleep 30\n"), 400ms);
+    struct sigaction action {};
+    action.sa_handler = ignoreAlarm;  // no SA_RESTART: poll returns EINTR
+    struct sigaction previous {};
+    ::sigaction(SIGALRM, &action, &previous);
+    const itimerval everyMillisecond{{0, 1000}, {0, 1000}};
+    ::setitimer(ITIMER_REAL, &everyMillisecond, nullptr);
+    const auto started = Clock::now();
+    const auto outcome = callOnce(client);
+    const auto took = Clock::now() - started;
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(outcome.failure, timedOut);
+    EXPECT_LT(took, 2s);
 }
 
 }  // namespace
