@@ -8,37 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "model/FileHandle.h"
 #include "wav/WAVChunkReader.h"
 #include "wav/WindowRead.h"
 
 namespace oravi {
-
-namespace {
-
-// Closes the descriptor on every way out of read(), errors included.
-class OpenFile {
-public:
-    explicit OpenFile(int descriptor) noexcept : descriptor_(descriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { ::close(descriptor_); }
-
-    int get() const noexcept { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-}  // namespace
 
 WAVFileHeader WAVFileHeaderReader::read(const std::filesystem::path& path, std::int64_t windowBytes) {
     if (windowBytes < 1) throw WAVFileHeaderError::unreadable();
 
     // O_NOFOLLOW: a link put where a stem belongs is refused, not followed. O_NONBLOCK: opening a
     // FIFO without a writer would otherwise wait forever; the type check below then refuses it.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) throw WAVFileHeaderError::unreadable();
-    const OpenFile file(descriptor);
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) throw WAVFileHeaderError::unreadable();
 
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
