@@ -126,7 +126,11 @@ nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& ar
                                  {"method", "tools/call"},
                                  {"params", {{"name", name}, {"arguments", arguments}}}};
     send(request.dump() + "\n");
-    const auto reply = parseJSON(receiveLine());
+    return decodeReply(receiveLine(), id);
+}
+
+nlohmann::json DAWClient::decodeReply(const std::string& line, std::int64_t id) {
+    const auto reply = parseJSON(line);
 
     const auto invalid = uiText("DAW回應格式無效。", "The DAW reply has an invalid format.");
     require(reply.is_object(), invalid);

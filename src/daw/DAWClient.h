@@ -32,6 +32,11 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Checks one reply line against the request `id` and returns the tool's answer as an object
+    // (empty when the answer is not an object). Fails with the invalid-format message, the reply's
+    // own text when it reports an error, or the JSON parser's error.
+    static nlohmann::json decodeReply(const std::string& line, std::int64_t id);
+
 private:
     void send(const std::string& line);
     std::string receiveLine();
