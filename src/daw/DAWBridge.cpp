@@ -111,9 +111,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     require(!exists, uiText("DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name."));
-    auto parent = target.parent_path();
-    std::error_code error;
-    if (auto resolved = fs::weakly_canonical(parent, error); !error) parent = resolved;
+    const auto parent = resolvedPath(target.parent_path());
     const auto finalName = target.filename();
 
     StagingFolder staging(parent, ".oravi-daw-import-");

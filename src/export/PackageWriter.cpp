@@ -91,8 +91,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
     auto parent = fs::absolute(destination).lexically_normal();
     const auto name = (parent.has_filename() ? parent : parent.parent_path()).filename();
     parent = (parent.has_filename() ? parent : parent.parent_path()).parent_path();
-    std::error_code error;
-    if (auto resolved = fs::weakly_canonical(parent, error); !error) parent = resolved;
+    parent = resolvedPath(parent);
     const auto target = parent / name;
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();

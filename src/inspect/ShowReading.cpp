@@ -13,20 +13,11 @@ namespace {
 
 constexpr std::int64_t worksheetBound = 8388608;
 
-// Every link along the path resolved and "." / ".." removed; a missing file keeps its name so the
-// read reports it.
-std::filesystem::path resolvedSource(const std::filesystem::path& url) {
-    const auto absolute = std::filesystem::absolute(url).lexically_normal();
-    std::error_code error;
-    auto resolved = std::filesystem::weakly_canonical(absolute, error);
-    return error ? absolute : resolved;
-}
-
 }  // namespace
 
 LoadedShow read(const std::filesystem::path& url) {
     LoadedShow show;
-    show.source = resolvedSource(url);
+    show.source = resolvedPath(url);
     show.project = decodeShowProject(boundedFile(show.source, worksheetBound));
     validate(show.project);
     const auto worksheetFolder = show.source.parent_path();

@@ -60,6 +60,13 @@ std::vector<std::uint8_t> boundedFile(const fs::path& url, std::int64_t maxBytes
     return bytes;
 }
 
+fs::path resolvedPath(const fs::path& url) {
+    const auto absolute = fs::absolute(url).lexically_normal();
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute : resolved;
+}
+
 namespace Velmora {
 
 fs::path child(const std::string& path, const fs::path& folder) {

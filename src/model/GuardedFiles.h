@@ -23,6 +23,10 @@ std::vector<std::uint8_t> boundedFile(const std::filesystem::path& url, std::int
 std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, std::int64_t offset,
                       const std::filesystem::path& url);
 
+// `url` made absolute with every symbolic link resolved and "." / ".." removed; a part that does not
+// exist yet is kept as written, so the caller's open or create reports it.
+std::filesystem::path resolvedPath(const std::filesystem::path& url);
+
 struct FrameRange {
     std::int64_t lower = 0;
     std::int64_t upper = 0;

@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::int64_t manifestBound = 33554432;
 
-fs::path resolvedRoot(const fs::path& url) {
-    const auto absolute = fs::absolute(url).lexically_normal();
-    std::error_code error;
-    auto resolved = fs::weakly_canonical(absolute, error);
-    return error ? absolute : resolved;
-}
-
 void checkPackage(const ShowManifest& manifest) {
     require(manifest.schema == 1 &&
                 (manifest.sampleRate == 44100 || manifest.sampleRate == 48000 || manifest.sampleRate == 88200 ||
@@ -111,7 +104,7 @@ std::optional<std::size_t> PlaybackTimeline::songIndex(std::int64_t frame) const
 
 PlaybackTimeline PlaybackTimeline::load(const fs::path& url) {
     PlaybackTimeline timeline;
-    timeline.root = resolvedRoot(url);
+    timeline.root = resolvedPath(url);
     const auto manifestURL = timeline.root / "show.json";
     const auto bytes = boundedFile(manifestURL, manifestBound);
     timeline.manifest = parseJSON(bytes).get<ShowManifest>();

@@ -44,12 +44,6 @@ std::string describe(std::exception_ptr failure) {
     }
 }
 
-fs::path resolvedFolder(const fs::path& folder) {
-    std::error_code error;
-    auto resolved = fs::weakly_canonical(fs::absolute(folder), error);
-    return error ? fs::absolute(folder).lexically_normal() : resolved;
-}
-
 // Writes a new file; an existing file of that name makes the write fail and stays untouched.
 void writeNewFileOnly(const fs::path& url, const std::string& text) {
     const int descriptor = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -190,7 +184,7 @@ void ShowWindowModel::saveWorksheet() {
                                              folder, q(uiText("Show - Draft.json", "Show - Draft.json")), false);
     if (!chosen) return;
     try {
-        require(resolvedFolder(chosen->parent_path()) == resolvedFolder(folder),
+        require(resolvedPath(chosen->parent_path()) == resolvedPath(folder),
                 uiText("請在同一個資料夾另存，讓素材的相對路徑有效。", "Save it in the same folder so the relative media paths still work."));
         writeNewFileOnly(*chosen, oravi::json(nlohmann::json(show_->project)));
         error_.reset();
