@@ -36,6 +36,13 @@ void OutputFile::write(const void* bytes, std::size_t size, std::uint64_t offset
         next += wrote;
         size -= static_cast<std::size_t>(wrote);
         offset += static_cast<std::uint64_t>(wrote);
+        unsubmitted_ += static_cast<std::uint64_t>(wrote);
+    }
+    // Start the disk writing the file's data now, in the background, so the flush in finish()
+    // finds little left to wait for. Only advice: a failure shows up at that flush.
+    if (unsubmitted_ >= writebackPiece) {
+        ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsubmitted_ = 0;
     }
 }
 

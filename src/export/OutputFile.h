@@ -38,6 +38,8 @@ private:
     std::filesystem::path url_;
     int descriptor_ = -1;
     StreamingSHA256 sha_;
+    static constexpr std::uint64_t writebackPiece = 8 << 20;
+    std::uint64_t unsubmitted_ = 0;  // bytes written since the disk was last asked to write them
 };
 
 // Flushes a folder's entries (new files, links, renames) to the disk.

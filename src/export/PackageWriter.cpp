@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <exception>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "export/OutputFile.h"
 #include "export/PackageTables.h"
@@ -59,16 +61,21 @@ std::vector<std::string> fileNames(const ScheduledSong& song) {
     return names;
 }
 
-// The files of one revision, written once; their fingerprints in the order of fileNames().
+// The fingerprints of one revision's files, in the order of fileNames().
 struct RevisionOutput {
     std::vector<std::string> fingerprints;
-    std::exception_ptr failure;
 };
 
-RevisionOutput writeRevision(const ScheduledSong& song, const TempoMap& tempo, std::int64_t sampleRate,
-                             const fs::path& folder) {
-    RevisionOutput output;
-    makeFolders(folder);
+// One file of a revision to write: the tempo files and click (`stem` empty), or one stem. Files
+// are the unit of parallel work, so both cores stay busy whatever the number of revisions.
+struct FileJob {
+    std::size_t song;                 // index into the scheduled songs
+    std::optional<std::size_t> stem;  // index into the song's stems
+};
+
+// Writes "tempo.mid", "tempo.json" and "click.wav"; returns their fingerprints in that order.
+std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const TempoMap& tempo, std::int64_t sampleRate,
+                                            const fs::path& folder) {
     const SampleClock clock(tempo, sampleRate);
     const auto length = song.endFrame - song.startFrame;
     const auto lastTick = clock.lastTickBefore(length);
@@ -77,9 +84,7 @@ RevisionOutput writeRevision(const ScheduledSong& song, const TempoMap& tempo, s
     const auto tempoText = json(nlohmann::json(tempo));
     const auto tempoJSON = writeNewFile(folder / "tempo.json", tempoText.data(), tempoText.size());
     const auto click = writeClick(folder / "click.wav", length, sampleRate, clock.clickPositions(lastTick));
-    for (const auto& stem : song.stems) output.fingerprints.push_back(writeStem(stem, folder / stem.filename(), length));
-    output.fingerprints.insert(output.fingerprints.end(), {tempoMid, tempoJSON, click});
-    return output;
+    return {tempoMid, tempoJSON, click};
 }
 
 }  // namespace
@@ -106,29 +111,60 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
     requireCurrentTempo(songs, show);
     StagingFolder staging(parent, ".showpack-");
 
-    // Each revision's audio is written once, independent revisions side by side; a revision used
-    // again is hard-linked afterwards. Results are taken in setlist order, so the manifest and the
-    // first failure reported are those a one-by-one export gives.
+    // Each revision's files are written once, the files of all revisions side by side (more
+    // threads than cores, so one waiting for the disk leaves the cores busy); a revision used again
+    // is hard-linked afterwards. Jobs are numbered in the order a one-by-one export writes the files
+    // and the failure with the lowest number is reported, so the manifest and the message are those
+    // of a one-by-one export.
     std::map<std::string, std::size_t> firstSongOfRevision;  // song/revision → index into songs
-    std::vector<std::size_t> writers;                         // songs that write their revision
-    for (std::size_t i = 0; i < songs.size(); ++i)
-        if (firstSongOfRevision.emplace(songs[i].entry.song + "/" + songs[i].entry.revision, i).second)
-            writers.push_back(i);
+    std::vector<FileJob> jobs;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        if (!firstSongOfRevision.emplace(songs[i].entry.song + "/" + songs[i].entry.revision, i).second) continue;
+        jobs.push_back({i, std::nullopt});
+        for (std::size_t k = 0; k < songs[i].stems.size(); ++k) jobs.push_back({i, k});
+    }
     std::vector<RevisionOutput> outputs(songs.size());
-    std::atomic<std::size_t> firstFailure{songs.size()};
-    parallelFor(writers.size(), [&](std::size_t w) {
-        const auto i = writers[w];
-        if (i > firstFailure.load()) return;  // an earlier revision already failed
-        try {
-            const auto& scan = show.scan(songs[i].entry);
-            require(scan.tempo.has_value(), songs[i].title + "缺tempo map。");
-            outputs[i] = writeRevision(songs[i], *scan.tempo, project.sampleRate, staging.path() / songs[i].folder);
-        } catch (...) {
-            outputs[i].failure = std::current_exception();
-            for (auto seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
-            }
+    std::vector<std::exception_ptr> failures(jobs.size());
+    std::atomic<std::size_t> firstFailure{jobs.size()};
+    const auto fail = [&](std::size_t j) {
+        failures[j] = std::current_exception();
+        for (auto seen = firstFailure.load(); j < seen && !firstFailure.compare_exchange_weak(seen, j);) {
         }
-    });
+    };
+    // Folders first, in order, so no file waits for another's folder.
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        if (jobs[j].stem) continue;
+        const auto& song = songs[jobs[j].song];
+        try {
+            require(show.scan(song.entry).tempo.has_value(), song.title + "缺tempo map。");
+            makeFolders(staging.path() / song.folder);
+            outputs[jobs[j].song].fingerprints.resize(song.stems.size() + 3);
+        } catch (...) {
+            fail(j);
+            break;
+        }
+    }
+    parallelFor(
+        jobs.size(),
+        [&](std::size_t j) {
+            if (j >= firstFailure.load()) return;  // this or an earlier file failed; its message wins
+            const auto& song = songs[jobs[j].song];
+            auto& fingerprints = outputs[jobs[j].song].fingerprints;
+            const auto folder = staging.path() / song.folder;
+            try {
+                if (const auto k = jobs[j].stem) {
+                    const auto& stem = song.stems[*k];
+                    fingerprints[*k] = writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
+                } else {
+                    const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo, project.sampleRate, folder);
+                    std::copy(written.begin(), written.end(), fingerprints.end() - 3);
+                }
+            } catch (...) {
+                fail(j);
+            }
+        },
+        2 * std::max(1u, std::thread::hardware_concurrency()));
+    if (const auto j = firstFailure.load(); j < jobs.size()) std::rethrow_exception(failures[j]);
 
     ExportedShow exported;
     std::vector<CueRow> cues;
@@ -138,7 +174,6 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
         const auto names = fileNames(song);
         const auto first = firstSongOfRevision.at(song.entry.song + "/" + song.entry.revision);
         if (first == i) {
-            if (outputs[i].failure) std::rethrow_exception(outputs[i].failure);
             for (std::size_t n = 0; n < names.size(); ++n)
                 exported.media[song.folder + "/" + names[n]] = outputs[i].fingerprints[n];
         } else {
