@@ -3,11 +3,33 @@
 #include <uuid/uuid.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "export/WriteCalls.h"
 #include "model/PlatformError.h"
 
 namespace oravi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the folder and everything below it, going on past entries that cannot be removed.
+// Symbolic links are removed, never followed. Listing is a read and stays outside the write calls.
+void removeTree(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        if (entry.symlink_status(ignored).type() == fs::file_type::directory) removeTree(entry.path());
+        else writeCalls().unlink(entry.path().c_str());
+    }
+    writeCalls().rmdir(folder.c_str());
+}
+
+}  // namespace
 
 std::string newUUID() {
     uuid_t uuid;
@@ -24,8 +46,10 @@ StagingFolder::StagingFolder(const std::filesystem::path& parent, const std::str
 
 StagingFolder::~StagingFolder() {
     if (moved_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    try {
+        removeTree(path_);
+    } catch (...) {  // out of memory while listing: the folder stays, the original failure is reported
+    }
 }
 
 int StagingFolder::moveInto(const std::filesystem::path& target) {

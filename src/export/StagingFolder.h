@@ -1,5 +1,9 @@
 // A hidden folder beside a destination, named prefix + a new upper-case UUID, in which a package is
-// built; removed with everything in it when the object goes, unless it was moved into place.
+// built; removed with everything in it when the object goes, unless it was moved into place. The
+// removal goes through the replaceable write calls and is best effort: when the system refuses to
+// remove an entry, that entry and the folders above it stay, and nothing is reported, so the
+// failure that ended the work is the one the user reads. What can stay is only ever inside the
+// hidden staging folder, whose name marks it as ours and safe to delete.
 #pragma once
 
 #include <filesystem>

@@ -22,6 +22,8 @@ WriteCalls WriteCalls::system() {
     calls.fsync = [](int fd) { return ::fsync(fd); };
     calls.close = [](int fd) { return ::close(fd); };
     calls.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
+    calls.unlink = [](const char* path) { return ::unlink(path); };
+    calls.rmdir = [](const char* path) { return ::rmdir(path); };
     calls.link = [](const char* existing, const char* created) { return ::link(existing, created); };
     calls.renameNoReplace = [](const char* from, const char* to) {
         return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);

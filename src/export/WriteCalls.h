@@ -1,6 +1,6 @@
-// The fallible system calls with which exports and imports create files, in one replaceable place:
-// tests swap in versions that fail at a chosen moment, or that make a target appear just before
-// the final rename.
+// The fallible system calls with which exports and imports create and remove files, in one
+// replaceable place: tests swap in versions that fail at a chosen moment, or that make a target
+// appear just before the final rename. Reading the sources is not among them.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,9 @@ struct WriteCalls {
     std::function<int(int descriptor)> fsync;
     std::function<int(int descriptor)> close;
     std::function<int(const char* path, mode_t mode)> mkdir;
+    // Removal, used only to clear away a staging folder after a failure.
+    std::function<int(const char* path)> unlink;
+    std::function<int(const char* path)> rmdir;
     std::function<int(const char* existing, const char* created)> link;
     // rename that fails with EEXIST instead of replacing the target
     std::function<int(const char* from, const char* to)> renameNoReplace;
