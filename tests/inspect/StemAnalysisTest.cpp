@@ -10,6 +10,7 @@
 #include "inspect/Fingerprint.h"
 #include "inspect/StemAnalysis.h"
 #include "support/Environment.h"
+#include "support/RestrictedChild.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
@@ -305,12 +306,19 @@ TEST(StemReadFailure, SymbolicLinkDirectoryAndUnreadableFileCannotBeRead) {
         EXPECT_EQ(stem.placement, "讀取失敗") << name;
         EXPECT_EQ(stem.frames, 0) << name;
     }
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
-    fs::permissions(dir / "real.wav", fs::perms::none);
-    const auto stem = Velmora::stem(dir / "real.wav", r, project());
-    fs::permissions(dir / "real.wav", fs::perms::owner_all);
-    EXPECT_EQ(stem.problems, std::vector<std::string>{"無法讀取WAV標頭。"});
-    EXPECT_EQ(stem.placement, "讀取失敗");
+    // Root reads files without read permission, so as root the reading runs as nobody in a child.
+    writeFile(dir / "drums.wav", test::wavFile(pcmFormat(1, 48000, 16), 100));
+    fs::permissions(dir / "drums.wav", fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    test::Restrictions reader;
+    if (::geteuid() == 0) reader.user = test::nobody;
+    const auto seen = test::runRestricted(reader, [&] {
+        const auto stem = Velmora::stem(dir / "drums.wav", r, project());
+        std::string text = stem.placement;
+        for (const auto& problem : stem.problems) text += "|" + problem;
+        return text;
+    });
+    EXPECT_EQ(seen, "讀取失敗|無法讀取WAV標頭。");
 }
 
 TEST(StemLength, ExactlySixtyMinutesIsUsableAndOneFrameMoreIsNot) {
