@@ -110,6 +110,12 @@ TEST(SMFReader, AcceptsTheLargestDeltaAndLongerHeaders) {
                               .track(SMFTrack().raw({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).endOfTrack())
                               .bytes();
     EXPECT_EQ(TempoMap::readSMF(lastTick), (TempoMap{480, {{0, 500000}, {0x0FFFFFFF, 500000}}, {{0, 4, 4}}}));
+    // 994 header bytes nobody defines are skipped whole: the track is found right after them.
+    const auto longHeader = SMFBuilder(0, 96)
+                                .headerLength(1000, Bytes(994, 0x4D))
+                                .track(SMFTrack().tempo(0, 600000).endOfTrack())
+                                .bytes();
+    EXPECT_EQ(TempoMap::readSMF(longHeader), (TempoMap{96, {{0, 600000}}, {{0, 4, 4}}}));
 }
 
 TEST(SMFReader, DenominatorExponentsOneToSixtyFour) {
@@ -148,10 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"empty", {}, incomplete},
         RefusedFile{"threeBytes", {'M', 'T', 'h'}, incomplete},
         RefusedFile{"riff", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "缺少MIDI標頭。"},
+        RefusedFile{"headerLength0", SMFBuilder().headerLength(0).track(SMFTrack().endOfTrack()).bytes(),
+                    "MIDI標頭長度不合法。"},
         RefusedFile{"headerLength5", SMFBuilder().headerLength(5).track(SMFTrack().endOfTrack()).bytes(),
                     "MIDI標頭長度不合法。"},
         RefusedFile{"headerLengthBeyondFile", SMFBuilder().headerLength(0xFFFFFFFF).track(SMFTrack().endOfTrack()).bytes(),
                     incomplete},
+        RefusedFile{"headerLength1000BeyondFile",
+                    SMFBuilder().headerLength(1000, Bytes(10, 0xAB)).track(SMFTrack().endOfTrack()).bytes(), incomplete},
         RefusedFile{"format2", SMFBuilder(2).track(SMFTrack().endOfTrack()).bytes(), unsupportedFormat},
         RefusedFile{"type0WithTwoTracks",
                     SMFBuilder(0).track(SMFTrack().endOfTrack()).track(SMFTrack().endOfTrack()).bytes(),
@@ -193,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     oneTrack(SMFTrack().raw({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}).endOfTrack(1)),
                     "MIDI事件超出支援的tick範圍。"},
         RefusedFile{"fiveByteDelta", oneTrack(SMFTrack().raw({0xFF, 0xFF, 0xFF, 0xFF, 0x00}).endOfTrack()), longDelta},
+        RefusedFile{"fiveByteSysexLength",
+                    oneTrack(SMFTrack().raw({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7}).endOfTrack()), longDelta},
         RefusedFile{"fiveByteMetaLength",
                     oneTrack(SMFTrack().raw({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x00}).endOfTrack()), longDelta},
         RefusedFile{"statusF2", oneTrack(SMFTrack().raw({0x00, 0xF2, 0x00, 0x00}).endOfTrack()), "MIDI事件類型不合法。"},

@@ -128,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"OddLastChunkMissingPad",
                 WAVBuilder().fmt(mono16).chunk("data", zeros(3), {.declaredSize = std::nullopt, .padOddBody = false}).build(), std::nullopt, true,
                 false, dataBody, 3},
+        // Chunk ends are counted in 64 bits: a size of 0xFFFFFFF8 would wrap a 32-bit end back onto
+        // the chunk's own header and walk it again forever.
+        EndCase{"SizeFFFFFFF8StopsTheWalk",
+                WAVBuilder().fmt(mono16).chunkHeader("JUNK", 0xFFFFFFF8).raw(zeros(16)).build(), std::nullopt, true,
+                false, std::nullopt, 0},
+        EndCase{"ZeroSizedChunksAreWalkedPast",
+                WAVBuilder().fmt(mono16).chunk("JUNK", Bytes{}).data(Bytes{}).build(), std::nullopt, false, false,
+                dataBody + 8, 0},
+        // Without its pad byte an odd chunk's neighbour is read one byte late: the data chunk is
+        // lost and the leftover bytes mark the file cut, rather than the walker guessing.
+        EndCase{"OddChunkMissingPadBeforeTheData",
+                WAVBuilder().fmt(mono16).chunk("LIST", Bytes{1, 2, 3}, {.declaredSize = std::nullopt, .padOddBody = false})
+                    .data(zeros(4)).build(),
+                std::nullopt, true, false, std::nullopt, 0},
         EndCase{"FourStrayZeroBytes", plus(withData(100), zeros(4)), std::nullopt, true, false, dataBody, 100},
         EndCase{"OneStrayByte", plus(withData(100), zeros(1)), std::nullopt, true, false, dataBody, 100},
         EndCase{"SevenStrayBytes", plus(withData(100), zeros(7)), std::nullopt, true, false, dataBody, 100},
