@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +45,9 @@ SpawnedProcess spawnProcess(const std::filesystem::path& program, const std::vec
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
         }
     }
+    // Only the three streams reach the child: a descriptor we inherited, or one a library opened
+    // without close-on-exec, would otherwise stay open in every helper we start.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The child starts with default signal handling, whatever this process ignores.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -93,6 +97,11 @@ void launchDetached(const std::filesystem::path& program, const std::vector<std:
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        // Nothing else stays open in the program but the close-on-exec report pipe (which tells us
+        // whether the exec failed): not the /dev/null descriptor, nor anything we inherited.
+        const unsigned reportEnd = static_cast<unsigned>(report.write.get());
+        if (reportEnd > 3) ::close_range(3, reportEnd - 1, 0);
+        ::close_range(std::max(reportEnd + 1, 3u), ~0u, 0);
         ::signal(SIGPIPE, SIG_DFL);
         ::execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
         const int error = errno;
