@@ -1,10 +1,13 @@
 #include "export/WaveWriter.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "model/GuardedFiles.h"
 #include "model/Messages.h"
+#include "model/PlatformError.h"
 
 namespace oravi {
 
@@ -25,6 +28,20 @@ void putID(std::vector<std::uint8_t>& out, const char* id) {
 }
 
 constexpr std::size_t copyPiece = 1 << 20;
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the open source is still, unwritten, the file at its name. The copy's fingerprint covers
+// the bytes as they were read; this covers bytes written over after they were read (any write moves
+// the change time, which no program can set back) and a new file renamed over the name while the
+// old one was being read.
+bool unchangedSince(const struct stat& opened, int descriptor, const std::filesystem::path& url) {
+    struct stat now {};
+    struct stat named {};
+    return ::fstat(descriptor, &now) == 0 && ::lstat(url.c_str(), &named) == 0 && now.st_size == opened.st_size &&
+           sameTime(now.st_mtim, opened.st_mtim) && sameTime(now.st_ctim, opened.st_ctim) &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 
 }  // namespace
 
@@ -84,6 +101,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
     const auto& name = stem.sourceName;
     require(stem.startFrame.has_value() && stem.sha256.has_value(), name + "尚未確認。");
     const auto source = openRegular(stem.source);
+    struct stat opened {};
+    if (::fstat(source.get(), &opened) != 0) throwPlatformError("read", stem.source);
     require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
@@ -116,7 +135,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
         if (got < want) break;
     }
     require(position >= payloadEnd, "讀取「" + name + "」時音訊提早結束。");
-    require(sourceHash.hexDigest() == *stem.sha256, name + "匯出中已變更，請重新載入。");
+    require(sourceHash.hexDigest() == *stem.sha256 && unchangedSince(opened, source.get(), stem.source),
+            name + "匯出中已變更，請重新載入。");
     output->hashZeros(layout.totalBytes - layout.headerBytes - lead - stem.payloadBytes);
     return output->finish();
 }

@@ -9,9 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <optional>
 #include <set>
 
 #include "export/PackageWriter.h"
@@ -27,12 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Flips one byte near the end of the audio in place: same file, same size. Near the end, so that
-// a change made while the copy runs lands in bytes the copy has yet to read.
-void flipByteInPlace(const fs::path& file) {
+// Flips one byte of the audio in place: same file, same size. Near the end, a change made while
+// the copy runs lands in bytes the copy has yet to read; near the start, in bytes already copied.
+void flipByteInPlace(const fs::path& file, bool nearTheEnd = true) {
     const int descriptor = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
-    const auto offset = static_cast<off_t>(fs::file_size(file) - 100);
+    const auto offset = static_cast<off_t>(nearTheEnd ? fs::file_size(file) - 100 : 100);
     char byte = 0;
     ASSERT_EQ(::pread(descriptor, &byte, 1, offset), 1);
     byte = static_cast<char>(byte ^ 0x40);
@@ -47,20 +45,20 @@ const auto changedMessage = ::testing::AnyOf(changedBeforeCopying, changedWhileC
 struct Change {
     const char* name;
     std::function<void(const fs::path& file)> apply;
-    // What an export reports when the change happens while the stem's audio is being copied;
-    // nothing when the copy is not disturbed by it.
-    std::optional<::testing::Matcher<std::string>> whileCopying;
+    // What an export reports when the change happens while the stem's audio is being copied.
+    ::testing::Matcher<std::string> whileCopying;
 };
 
 const Change changes[] = {
     {"Appended", [](const fs::path& file) { writeFile(file, readFile(file) + "more"); }, changedMessage},
     {"OverwrittenAtTheSameSize", [](const fs::path& file) { flipByteInPlace(file); }, changedMessage},
+    // While copying, this lands in audio already copied: only the file's change time tells.
+    {"OverwrittenWhereAlreadyCopied", [](const fs::path& file) { flipByteInPlace(file, false); }, changedMessage},
     // Cut inside the audio, so a copy under way runs out of audio before it is done.
     {"Truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 2); },
      ::testing::AnyOf(changedBeforeCopying, changedWhileCopying, "讀取「bass.wav」時音訊提早結束。")},
     // An editor's safe save: a new file with other audio, renamed over the old name. A copy under
-    // way reads on from the file it opened, which nobody changed, so it completes with exactly the
-    // inspected audio; the new file is what the next export finds, and refuses.
+    // way reads on from the file it opened, which nobody changed; the name no longer leads to it.
     {"ReplacedByARename",
      [](const fs::path& file) {
          auto bytes = readFile(file);
@@ -68,7 +66,7 @@ const Change changes[] = {
          writeFile(fs::path(file.string() + ".new"), bytes);
          fs::rename(file.string() + ".new", file);
      },
-     std::nullopt},
+     changedMessage},
     {"ChangedWithTheModificationTimeRestored",
      [](const fs::path& file) {
          struct stat before {};
@@ -109,7 +107,6 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
     const auto source = show.path("songs/a/bass.wav");
     const auto loaded = show.load();
     const auto before = digests(show.root());
-    const auto original = readFile(source);
 
     auto calls = WriteCalls::system();
     std::atomic<bool> changed{false};
@@ -133,20 +130,9 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
     auto now = digests(show.root());
     EXPECT_NE(now.at("songs/a/bass.wav"), before.at("songs/a/bass.wav"));
 
-    if (when == When::whileCopyingItsAudio && !change.whileCopying) {
-        // The package holds the audio that was inspected, byte for byte, never a mix of old and new.
-        ASSERT_EQ(message, "(no failure)");
-        EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"pkg"}));
-        const auto& stems = loaded.scan(loaded.project.setlist[0]).stems;
-        const auto stem = std::find_if(stems.begin(), stems.end(), [](const Stem& s) { return s.sourceName == "bass.wav"; });
-        ASSERT_NE(stem, stems.end());
-        EXPECT_EQ(readFile(out / "pkg/Songs/e1/bass.wav").substr(44, stem->payloadBytes),
-                  original.substr(stem->dataOffset, stem->payloadBytes));
-    } else {
-        EXPECT_THAT(message, when == When::betweenLoadAndExport ? ::testing::Matcher<std::string>(changedMessage)
-                                                                : *change.whileCopying);
-        EXPECT_TRUE(namesIn(out.path()).empty()) << *namesIn(out.path()).begin();
-    }
+    EXPECT_THAT(message, when == When::betweenLoadAndExport ? ::testing::Matcher<std::string>(changedMessage)
+                                                            : change.whileCopying);
+    EXPECT_TRUE(namesIn(out.path()).empty()) << *namesIn(out.path()).begin();
     // The other stem and the worksheet are as they were; the changed stem is as its editor left it.
     auto expected = before;
     now.erase("songs/a/bass.wav");
