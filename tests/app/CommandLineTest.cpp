@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{}, {"--demo"}, {"--tour"}, {"--open-show", "x.json"}, {"--help"}, {"--INSPECT"}}) {
         const auto result = runProgram(velmoraProgram(), arguments,
                                        {{"ORAVI_SHOW_LANG", "en"},

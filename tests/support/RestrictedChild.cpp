@@ -10,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/TempDir.h"
 
 namespace oravi::test {
 
@@ -44,38 +43,9 @@ int waitFor(pid_t child) {
 ProgramResult runRestricted(const Restrictions& restrictions, const std::string& program,
                             const std::vector<std::string>& arguments,
                             const std::map<std::string, std::optional<std::string>>& environment) {
-    TempDir capture;
-    const auto outPath = capture / "out";
-    const auto errPath = capture / "err";
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        // Opened before the user changes, so the unprivileged program can still report.
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        for (const auto& [name, value] : environment) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        if (const auto reason = restrict(restrictions)) {
-            [[maybe_unused]] auto ignored = ::write(2, reason->data(), reason->size());
-            ::_exit(125);
-        }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ProgramResult result;
-    result.status = waitFor(child);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
+    // The capture files are opened before the restrictions apply, so an unprivileged program can
+    // still report.
+    return runProgram(program, arguments, environment, {}, [&] { return restrict(restrictions); });
 }
 
 std::optional<std::string> runRestricted(const Restrictions& restrictions, const std::function<std::string()>& work) {

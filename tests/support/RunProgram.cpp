@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,7 +16,8 @@ namespace oravi::test {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment,
-                         const std::string& workingFolder) {
+                         const std::string& workingFolder,
+                         const std::function<std::optional<std::string>()>& inChild) {
     TempDir capture;
     const auto outPath = capture / "out";
     const auto errPath = capture / "err";
@@ -33,6 +35,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+        if (const auto reason = inChild ? inChild() : std::nullopt) {
+            [[maybe_unused]] auto ignored = ::write(2, reason->data(), reason->size());
+            ::_exit(125);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -41,7 +47,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ProgramResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

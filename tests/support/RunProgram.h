@@ -1,6 +1,7 @@
 // Runs a program to completion and captures what it printed: for end-to-end tests of velmora.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,10 +16,13 @@ struct ProgramResult {
 };
 
 // Runs `program` with `arguments`; `environment` entries are added to (or with nullopt removed
-// from) this process's environment. Standard input is /dev/null.
+// from) this process's environment. Standard input is /dev/null. `inChild`, when given, runs in the
+// child just before the program starts; a reason it returns ends the child with status 125 and
+// the reason on `err`.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment = {},
-                         const std::string& workingFolder = {});
+                         const std::string& workingFolder = {},
+                         const std::function<std::optional<std::string>()>& inChild = {});
 
 // The built velmora program inside the build's bundle.
 std::string velmoraProgram();
