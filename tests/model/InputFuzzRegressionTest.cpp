@@ -1,5 +1,6 @@
-// Replays the kept inputs of the worksheet, manifest and DAW reply fuzz targets through the targets
-// themselves, so every input that once mattered keeps being checked by the normal tests.
+// Replays the kept inputs of the worksheet, manifest, DAW reply and relative-path fuzz targets
+// through the targets themselves, so every input that once mattered keeps being checked by the
+// normal tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,9 @@
 #undef LLVMFuzzerTestOneInput
 #define LLVMFuzzerTestOneInput dawReplyFuzzInput
 #include "../../fuzz/daw_reply.cpp"  // NOLINT(bugprone-suspicious-include)
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput childPathFuzzInput
+#include "../../fuzz/child_path.cpp"  // NOLINT(bugprone-suspicious-include)
 #undef LLVMFuzzerTestOneInput
 
 namespace oravi {
@@ -37,6 +41,18 @@ void replay(const char* target, int (*input)(const std::uint8_t*, std::size_t)) 
 TEST(InputFuzzRegression, WorksheetInputs) { replay("worksheet_decode", worksheetDecodeFuzzInput); }
 TEST(InputFuzzRegression, ManifestInputs) { replay("manifest_decode", manifestDecodeFuzzInput); }
 TEST(InputFuzzRegression, DAWReplyInputs) { replay("daw_reply", dawReplyFuzzInput); }
+
+// Each path is refused, or resolves inside the target's small tree of folders and links without
+// passing a link. The target builds that tree once under /tmp; it is removed afterwards.
+TEST(InputFuzzRegression, RelativePathInputs) {
+    struct RemoveTargetTree {
+        ~RemoveTargetTree() {
+            std::error_code ignored;
+            std::filesystem::remove_all(tree(), ignored);
+        }
+    } cleanUp;
+    replay("child_path", childPathFuzzInput);
+}
 
 }  // namespace
 }  // namespace oravi
