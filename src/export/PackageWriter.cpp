@@ -61,11 +61,6 @@ std::vector<std::string> fileNames(const ScheduledSong& song) {
     return names;
 }
 
-// The fingerprints of one revision's files, in the order of fileNames().
-struct RevisionOutput {
-    std::vector<std::string> fingerprints;
-};
-
 // One file of a revision to write: the tempo files and click (`stem` empty), or one stem. Files
 // are the unit of parallel work, so both cores stay busy whatever the number of revisions.
 struct FileJob {
@@ -123,7 +118,8 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
         jobs.push_back({i, std::nullopt});
         for (std::size_t k = 0; k < songs[i].stems.size(); ++k) jobs.push_back({i, k});
     }
-    std::vector<RevisionOutput> outputs(songs.size());
+    // Per song that writes its revision: the files' fingerprints in the order of fileNames().
+    std::vector<std::vector<std::string>> fingerprintsOf(songs.size());
     std::vector<std::exception_ptr> failures(jobs.size());
     std::atomic<std::size_t> firstFailure{jobs.size()};
     const auto fail = [&](std::size_t j) {
@@ -138,7 +134,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
         try {
             require(show.scan(song.entry).tempo.has_value(), song.title + "缺tempo map。");
             makeFolders(staging.path() / song.folder);
-            outputs[jobs[j].song].fingerprints.resize(song.stems.size() + 3);
+            fingerprintsOf[jobs[j].song].resize(song.stems.size() + 3);
         } catch (...) {
             fail(j);
             break;
@@ -149,7 +145,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
         [&](std::size_t j) {
             if (j >= firstFailure.load()) return;  // this or an earlier file failed; its message wins
             const auto& song = songs[jobs[j].song];
-            auto& fingerprints = outputs[jobs[j].song].fingerprints;
+            auto& fingerprints = fingerprintsOf[jobs[j].song];
             const auto folder = staging.path() / song.folder;
             try {
                 if (const auto k = jobs[j].stem) {
@@ -175,7 +171,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
         const auto first = firstSongOfRevision.at(song.entry.song + "/" + song.entry.revision);
         if (first == i) {
             for (std::size_t n = 0; n < names.size(); ++n)
-                exported.media[song.folder + "/" + names[n]] = outputs[i].fingerprints[n];
+                exported.media[song.folder + "/" + names[n]] = fingerprintsOf[i][n];
         } else {
             const auto folder = staging.path() / song.folder;
             makeFolders(folder);
