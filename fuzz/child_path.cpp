@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
 
 namespace fs = std::filesystem;
 

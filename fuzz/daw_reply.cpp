@@ -6,7 +6,7 @@
 #include <string>
 
 #include "daw/DAWClient.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

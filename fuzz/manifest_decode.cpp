@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/JSONParse.h"
+#include "base/JSONParse.h"
 #include "package/ShowManifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "tempo/TempoMap.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "tempo/TempoMap.h"
 
 namespace {

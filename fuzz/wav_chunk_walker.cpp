@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "wav/LossyUTF8.h"
+#include "base/LossyUTF8.h"
 #include "wav/WAVChunkReader.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/JSONText.h"
-#include "model/Messages.h"
+#include "base/JSONText.h"
+#include "base/Messages.h"
 #include "model/ShowProject.h"
 #include "model/Validation.h"
 

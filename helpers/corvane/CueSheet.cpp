@@ -3,8 +3,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "model/GuardedFiles.h"
-#include "model/UnicodeText.h"
+#include "base/GuardedFiles.h"
+#include "base/UnicodeText.h"
 
 namespace corvane {
 

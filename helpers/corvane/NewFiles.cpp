@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "model/FileHandle.h"
-#include "model/PlatformError.h"
+#include "base/FileHandle.h"
+#include "base/PlatformError.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "model/GuardedFiles.h"
+#include "base/GuardedFiles.h"
 
 namespace corvane {
 

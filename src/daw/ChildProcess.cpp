@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "model/PlatformError.h"
+#include "base/PlatformError.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace oravi {
 

@@ -10,14 +10,14 @@
 
 #include "daw/ChildProcess.h"
 #include "daw/DAWClient.h"
-#include "export/OutputFile.h"
-#include "export/StagingFolder.h"
-#include "model/Bundle.h"
-#include "model/GuardedFiles.h"
-#include "model/JSONParse.h"
-#include "model/JSONText.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
+#include "io/OutputFile.h"
+#include "io/StagingFolder.h"
+#include "base/Bundle.h"
+#include "base/GuardedFiles.h"
+#include "base/JSONParse.h"
+#include "base/JSONText.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi::DAWBridge {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "daw/ChildProcess.h"
-#include "model/JSONParse.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
+#include "base/JSONParse.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 
 namespace oravi {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace oravi {
 

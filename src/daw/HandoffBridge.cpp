@@ -7,13 +7,13 @@
 
 #include "daw/ChildProcess.h"
 #include "export/PackageWriter.h"
-#include "model/Bundle.h"
-#include "model/JSONFields.h"
-#include "model/JSONParse.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
-#include "model/UnicodeText.h"
-#include "wav/LossyUTF8.h"
+#include "base/Bundle.h"
+#include "base/JSONFields.h"
+#include "base/JSONParse.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
+#include "base/UnicodeText.h"
+#include "base/LossyUTF8.h"
 
 namespace oravi::HandoffBridge {
 

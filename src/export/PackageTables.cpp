@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace oravi {
 

@@ -9,16 +9,16 @@
 #include <optional>
 #include <thread>
 
-#include "export/OutputFile.h"
+#include "io/OutputFile.h"
 #include "export/PackageTables.h"
-#include "export/StagingFolder.h"
+#include "io/StagingFolder.h"
 #include "export/WaveWriter.h"
-#include "export/WriteCalls.h"
-#include "model/GuardedFiles.h"
-#include "model/JSONText.h"
-#include "model/Messages.h"
-#include "model/Parallel.h"
-#include "model/PlatformError.h"
+#include "io/WriteCalls.h"
+#include "base/GuardedFiles.h"
+#include "base/JSONText.h"
+#include "base/Messages.h"
+#include "base/Parallel.h"
+#include "base/PlatformError.h"
 
 namespace oravi::Velmora {
 

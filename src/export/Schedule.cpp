@@ -1,6 +1,6 @@
 #include "export/Schedule.h"
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "model/Validation.h"
 
 namespace oravi::Velmora {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 
 namespace oravi {
 

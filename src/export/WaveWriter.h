@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/OutputFile.h"
+#include "io/OutputFile.h"
 #include "inspect/Stem.h"
 #include "tempo/SampleClock.h"
 

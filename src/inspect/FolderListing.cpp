@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "model/FileHandle.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
-#include "model/UnicodeText.h"
+#include "base/FileHandle.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
+#include "base/UnicodeText.h"
 
 namespace oravi {
 

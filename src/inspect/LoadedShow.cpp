@@ -1,6 +1,6 @@
 #include "inspect/LoadedShow.h"
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

@@ -22,11 +22,4 @@ struct LoadedShow {
     std::string title(const std::string& songID) const;
 };
 
-namespace Velmora {
-
-// Reads, decodes and validates a worksheet, then inspects every revision of every song.
-LoadedShow read(const std::filesystem::path& url);
-
-}  // namespace Velmora
-
 }  // namespace oravi

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

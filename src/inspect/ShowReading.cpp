@@ -1,10 +1,12 @@
+#include "inspect/ShowReading.h"
+
 #include <cstdlib>
 #include <memory>
 
 #include "inspect/LoadedShow.h"
 #include "inspect/SongInspection.h"
-#include "model/GuardedFiles.h"
-#include "model/Parallel.h"
+#include "base/GuardedFiles.h"
+#include "base/Parallel.h"
 #include "model/Validation.h"
 
 namespace oravi::Velmora {

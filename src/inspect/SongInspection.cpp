@@ -5,10 +5,10 @@
 
 #include "inspect/FolderListing.h"
 #include "inspect/StemAnalysis.h"
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
-#include "model/Parallel.h"
-#include "model/UnicodeText.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
+#include "base/Parallel.h"
+#include "base/UnicodeText.h"
 #include "tempo/SampleClock.h"
 
 namespace oravi::Velmora {

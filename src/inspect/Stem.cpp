@@ -1,6 +1,6 @@
 #include "inspect/Stem.h"
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

@@ -1,9 +1,9 @@
 #include "inspect/StemAnalysis.h"
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "inspect/SuggestedRole.h"
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi::Velmora {

@@ -1,8 +1,8 @@
 #include "model/ShowProject.h"
 
-#include "model/JSONFields.h"
-#include "model/JSONParse.h"
-#include "model/Messages.h"
+#include "base/JSONFields.h"
+#include "base/JSONParse.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "model/Messages.h"
-#include "model/UnicodeText.h"
+#include "base/Messages.h"
+#include "base/UnicodeText.h"
 
 namespace oravi::Velmora {
 

@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
-#include "inspect/Fingerprint.h"
-#include "model/GuardedFiles.h"
-#include "model/JSONParse.h"
-#include "model/Messages.h"
-#include "model/Parallel.h"
+#include "base/Fingerprint.h"
+#include "base/GuardedFiles.h"
+#include "base/JSONParse.h"
+#include "base/Messages.h"
+#include "base/Parallel.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {

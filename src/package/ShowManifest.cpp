@@ -1,6 +1,6 @@
 #include "package/ShowManifest.h"
 
-#include "model/JSONFields.h"
+#include "base/JSONFields.h"
 
 namespace oravi {
 

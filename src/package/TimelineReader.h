@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "tempo/TempoMap.h"
 
 namespace oravi {

@@ -1,8 +1,8 @@
 #include "tempo/TempoMap.h"
 
-#include "model/JSONFields.h"
-#include "model/JSONText.h"
-#include "model/Messages.h"
+#include "base/JSONFields.h"
+#include "base/JSONText.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

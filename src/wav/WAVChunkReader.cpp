@@ -4,7 +4,7 @@
 #include <utility>
 #include <string_view>
 
-#include "wav/LossyUTF8.h"
+#include "base/LossyUTF8.h"
 
 namespace oravi {
 

@@ -1,6 +1,6 @@
 #include "wav/WAVFileHeaderError.h"
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

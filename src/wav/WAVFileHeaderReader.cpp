@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 #include "wav/WAVChunkReader.h"
 #include "wav/WindowRead.h"
 

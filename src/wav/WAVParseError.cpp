@@ -1,6 +1,6 @@
 #include "wav/WAVParseError.h"
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

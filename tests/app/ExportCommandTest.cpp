@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "support/RunProgram.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"

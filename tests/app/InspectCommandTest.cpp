@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "support/RunProgram.h"
 #include "support/SMFBuilder.h"
 #include "support/ShowFixture.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "tools/ToolPaths.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "daw/FakeUtility.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "daw/HandoffFakeTool.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"

@@ -21,7 +21,7 @@
 #include "daw/FakeUtility.h"
 #include "daw/HandoffBridge.h"
 #include "daw/HandoffPackages.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 

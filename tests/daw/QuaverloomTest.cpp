@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "daw/DAWClient.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"

@@ -10,9 +10,9 @@
 #include <iostream>
 
 #include "export/PackageWriter.h"
-#include "export/WriteCalls.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
+#include "io/WriteCalls.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 #include "support/Environment.h"
 #include "support/FaultInjector.h"
 #include "support/FolderState.h"

@@ -14,9 +14,9 @@
 #include <set>
 
 #include "export/PackageWriter.h"
-#include "export/WriteCalls.h"
-#include "inspect/Fingerprint.h"
-#include "model/JSONText.h"
+#include "io/WriteCalls.h"
+#include "base/Fingerprint.h"
+#include "base/JSONText.h"
 #include "support/Environment.h"
 #include "support/SMFBuilder.h"
 #include "support/ShowFixture.h"

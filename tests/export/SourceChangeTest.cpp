@@ -13,7 +13,7 @@
 #include <set>
 
 #include "export/PackageWriter.h"
-#include "export/WriteCalls.h"
+#include "io/WriteCalls.h"
 #include "support/Environment.h"
 #include "support/Failure.h"
 #include "support/FolderState.h"

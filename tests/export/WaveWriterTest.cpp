@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "export/WaveWriter.h"
-#include "export/WriteCalls.h"
-#include "inspect/Fingerprint.h"
-#include "model/Messages.h"
+#include "io/WriteCalls.h"
+#include "base/Fingerprint.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"

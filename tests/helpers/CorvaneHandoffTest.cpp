@@ -12,8 +12,8 @@
 
 #include "daw/HandoffPackages.h"
 #include "export/PackageTables.h"
-#include "inspect/Fingerprint.h"
-#include "model/GuardedFiles.h"
+#include "base/Fingerprint.h"
+#include "base/GuardedFiles.h"
 #include "package/PlaybackTimeline.h"
 #include "support/Environment.h"
 #include "support/RunProgram.h"

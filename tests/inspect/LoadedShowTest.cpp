@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "inspect/LoadedShow.h"
+#include "inspect/ShowReading.h"
 #include "support/Environment.h"
 #include "support/ShowFixture.h"
 

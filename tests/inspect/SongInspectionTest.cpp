@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "inspect/SongInspection.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/SMFBuilder.h"
 #include "support/TempDir.h"

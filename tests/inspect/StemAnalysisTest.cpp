@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "inspect/StemAnalysis.h"
 #include "support/Environment.h"
 #include "support/RestrictedChild.h"

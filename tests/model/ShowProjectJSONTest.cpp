@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/JSONText.h"
+#include "base/JSONText.h"
 #include "model/ShowProject.h"
 #include "support/Environment.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "model/Validation.h"
 #include "support/Environment.h"
 

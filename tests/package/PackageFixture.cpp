@@ -1,8 +1,8 @@
 #include "package/PackageFixture.h"
 
 #include "export/PackageWriter.h"
-#include "inspect/Fingerprint.h"
-#include "model/JSONText.h"
+#include "base/Fingerprint.h"
+#include "base/JSONText.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi::test {

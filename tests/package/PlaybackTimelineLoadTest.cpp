@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 #include "package/PackageFixture.h"
 #include "package/PlaybackTimeline.h"
 #include "support/Environment.h"

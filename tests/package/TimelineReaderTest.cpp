@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "package/TimelineReader.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"

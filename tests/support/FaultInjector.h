@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "export/WriteCalls.h"
+#include "io/WriteCalls.h"
 
 namespace oravi::test {
 

@@ -1,6 +1,6 @@
 #include "support/FolderState.h"
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 
 namespace oravi::test {
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "model/JSONText.h"
+#include "base/JSONText.h"
+#include "inspect/ShowReading.h"
 
 namespace oravi::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "support/SMFBuilder.h"
 #include "tempo/TempoMap.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "model/Messages.h"
+#include "base/Messages.h"
 #include "tempo/TempoMap.h"
 
 namespace oravi {

@@ -8,6 +8,7 @@
 
 #include "export/Schedule.h"
 #include "inspect/LoadedShow.h"
+#include "inspect/ShowReading.h"
 #include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "FakeServices.h"
 
-#include "model/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 namespace oravi::test {
 

@@ -7,6 +7,7 @@
 
 #include "FakeServices.h"
 #include "app/window/ShowWindowModel.h"
+#include "inspect/ShowReading.h"
 #include "export/Schedule.h"
 #include "support/ShowFixture.h"
 

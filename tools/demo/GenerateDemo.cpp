@@ -22,7 +22,7 @@
 #include "demo/Arrangement.h"
 #include "demo/BeatGrid.h"
 #include "demo/SongRecipe.h"
-#include "model/Parallel.h"
+#include "base/Parallel.h"
 #include "model/ShowProject.h"
 #include "model/Validation.h"
 #include "tempo/SampleClock.h"

@@ -22,8 +22,8 @@
 
 #include "common/Noise.h"
 #include "common/WaveFile.h"
-#include "model/JSONText.h"
-#include "model/Parallel.h"
+#include "base/JSONText.h"
+#include "base/Parallel.h"
 #include "model/ShowProject.h"
 #include "model/Validation.h"
 

@@ -1,7 +1,7 @@
 #include "app/cli/Commands.h"
 #include "daw/DAWBridge.h"
 #include "daw/HandoffBridge.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi::commands {
 

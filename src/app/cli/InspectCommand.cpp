@@ -1,7 +1,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ShowSource.h"
 #include "export/Schedule.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi::commands {
 

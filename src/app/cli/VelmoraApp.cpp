@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/cli/Commands.h"
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 namespace oravi::VelmoraApp {
 

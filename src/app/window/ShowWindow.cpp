@@ -19,8 +19,8 @@
 
 #include <QCoreApplication>
 
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
 
 namespace oravi {
 

@@ -9,16 +9,17 @@
 #include <cerrno>
 #include <charconv>
 
-#include "app/cli/ShowSource.h"
 #include "export/PackageWriter.h"
+#include "inspect/DemoShow.h"
+#include "inspect/ShowReading.h"
 #include "export/Schedule.h"
 #include "inspect/SongInspection.h"
-#include "model/Bundle.h"
-#include "model/GuardedFiles.h"
-#include "model/JSONText.h"
-#include "model/Messages.h"
-#include "model/PlatformError.h"
-#include "model/UserDefaults.h"
+#include "base/Bundle.h"
+#include "base/GuardedFiles.h"
+#include "base/JSONText.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
+#include "base/UserDefaults.h"
 
 namespace oravi {
 
@@ -151,7 +152,7 @@ void ShowWindowModel::load(const fs::path& url) {
 void ShowWindowModel::loadDemo(bool tour) {
     fs::path url;
     try {
-        url = commands::demoURL(tour);
+        url = demoURL(tour);
     } catch (const std::exception& missing) {
         fail(missing.what());
         return;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/JSONParse.h"
+#include "base/JSONParse.h"
 
 namespace oravi {
 namespace {

@@ -1,13 +1,13 @@
-#include "export/OutputFile.h"
+#include "io/OutputFile.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "export/WriteCalls.h"
-#include "model/GuardedFiles.h"
-#include "model/PlatformError.h"
+#include "io/WriteCalls.h"
+#include "base/GuardedFiles.h"
+#include "base/PlatformError.h"
 
 namespace oravi {
 

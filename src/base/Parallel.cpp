@@ -1,4 +1,4 @@
-#include "model/Parallel.h"
+#include "base/Parallel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace oravi {
 

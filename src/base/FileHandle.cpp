@@ -1,4 +1,4 @@
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "model/GuardedFiles.h"
+#include "base/GuardedFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "model/Messages.h"
-#include "model/PlatformError.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 
 namespace oravi {
 

@@ -1,4 +1,4 @@
-#include "model/JSONFields.h"
+#include "base/JSONFields.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "wav/LossyUTF8.h"
+#include "base/LossyUTF8.h"
 
 #include <gtest/gtest.h>
 

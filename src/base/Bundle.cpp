@@ -1,4 +1,4 @@
-#include "model/Bundle.h"
+#include "base/Bundle.h"
 
 namespace oravi::Bundle {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/Messages.h"
-#include "model/UserDefaults.h"
+#include "base/Messages.h"
+#include "base/UserDefaults.h"
 #include "support/Environment.h"
 
 namespace oravi {

@@ -1,9 +1,9 @@
-#include "model/Messages.h"
+#include "base/Messages.h"
 
 #include <cstdlib>
 #include <map>
 
-#include "model/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 namespace oravi {
 

@@ -1,12 +1,12 @@
-#include "export/StagingFolder.h"
+#include "io/StagingFolder.h"
 
 #include <uuid/uuid.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "export/WriteCalls.h"
-#include "model/PlatformError.h"
+#include "io/WriteCalls.h"
+#include "base/PlatformError.h"
 
 namespace oravi {
 

@@ -1,4 +1,4 @@
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "model/GuardedFiles.h"
+#include "base/GuardedFiles.h"
 
 namespace oravi {
 

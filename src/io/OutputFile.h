@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "inspect/Fingerprint.h"
+#include "base/Fingerprint.h"
 
 namespace oravi {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace oravi {
 

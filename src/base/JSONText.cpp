@@ -1,4 +1,4 @@
-#include "model/JSONText.h"
+#include "base/JSONText.h"
 
 namespace oravi {
 

@@ -1,4 +1,4 @@
-#include "model/PlatformError.h"
+#include "base/PlatformError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "model/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <utf8proc.h>
 

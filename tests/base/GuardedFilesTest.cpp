@@ -6,8 +6,8 @@
 
 #include "support/Failure.h"
 
-#include "model/GuardedFiles.h"
-#include "model/Messages.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
 #include "support/Environment.h"
 
 namespace oravi {

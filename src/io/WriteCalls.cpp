@@ -1,4 +1,4 @@
-#include "export/WriteCalls.h"
+#include "io/WriteCalls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

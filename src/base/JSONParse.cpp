@@ -1,4 +1,4 @@
-#include "model/JSONParse.h"
+#include "base/JSONParse.h"
 
 namespace oravi {
 
