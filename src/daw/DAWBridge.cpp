@@ -94,7 +94,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
 }
 
 fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
-                       const fs::path& utilityProgram) {
+                       const fs::path& utilityProgram, [[maybe_unused]] ProgressObserver* progress) {
     const auto timeline = PlaybackTimeline::load(package);
     const auto& manifest = timeline.manifest;
     std::vector<const ShowManifest::Entry*> selected;

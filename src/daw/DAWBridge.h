@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Progress.h"
 #include "tempo/TempoMap.h"
 
 namespace oravi::DAWBridge {
@@ -26,7 +27,8 @@ struct ImportMode {
 // by reopening it, and renames the folder into place. Returns destination/Show.qloom.
 std::filesystem::path importPackage(const std::filesystem::path& package, const ImportMode& mode,
                                     const std::filesystem::path& destination,
-                                    const std::filesystem::path& utilityProgram = utility());
+                                    const std::filesystem::path& utilityProgram = utility(),
+                                    ProgressObserver* progress = nullptr);
 
 // Fails unless the DAW's tempo and meter (from "inspect_session", 960 ticks per quarter) match the map.
 void verifyClock(const nlohmann::json& inspect, const TempoMap& map);

@@ -95,7 +95,8 @@ Result decodeResult(const std::string& text) {
 }  // namespace
 
 Result run(const fs::path& package, const fs::path& output, Target target, const std::optional<fs::path>& baseline,
-           const std::optional<std::string>& entry, const fs::path& toolProgram) {
+           const std::optional<std::string>& entry, const fs::path& toolProgram,
+           [[maybe_unused]] ProgressObserver* progress) {
     std::vector<std::string> argv{package.string(), output.string(), "--targets", arguments(target)};
     if (baseline && entry) argv.insert(argv.end(), {"--base", baseline->string(), "--entry", *entry});
     auto out = makePipe();
@@ -120,7 +121,7 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
 
 std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
                                          const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
-                                         const fs::path& toolProgram) {
+                                         const fs::path& toolProgram, [[maybe_unused]] ProgressObserver* progress) {
     auto folder = fs::absolute(output).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     const auto package = folder.parent_path() / (folder.filename().string() + " - Show Package");

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Progress.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi::HandoffBridge {
@@ -31,7 +32,7 @@ std::filesystem::path tool();  // Contents/Helpers/Corvane
 // Runs the tool on an existing package. "--base"/"--entry" are passed only when both are given.
 Result run(const std::filesystem::path& package, const std::filesystem::path& output, Target target,
            const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry,
-           const std::filesystem::path& toolProgram = tool());
+           const std::filesystem::path& toolProgram = tool(), ProgressObserver* progress = nullptr);
 
 // Exports a package named "<output> - Show Package" beside `output`, then runs the tool on it; a
 // failed run removes that package again.
@@ -39,6 +40,7 @@ std::pair<Result, std::filesystem::path> exportAndRun(const LoadedShow& show, co
                                                       Target target,
                                                       const std::optional<std::filesystem::path>& baseline,
                                                       const std::optional<std::string>& entry,
-                                                      const std::filesystem::path& toolProgram = tool());
+                                                      const std::filesystem::path& toolProgram = tool(),
+                                                      ProgressObserver* progress = nullptr);
 
 }  // namespace oravi::HandoffBridge

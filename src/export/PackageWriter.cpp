@@ -84,7 +84,7 @@ std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const Tem
 
 }  // namespace
 
-ExportedShow exportShow(const LoadedShow& show, const fs::path& destination) {
+ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[maybe_unused]] ProgressObserver* progress) {
     const auto songs = schedule(show);
     const auto& project = show.project;
 

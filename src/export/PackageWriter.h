@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "base/Progress.h"
 #include "export/ExportedShow.h"
 #include "inspect/LoadedShow.h"
 
@@ -11,6 +12,9 @@ namespace oravi::Velmora {
 // Builds the package in a hidden staging folder beside `destination` and renames it into place,
 // never replacing anything; on any failure nothing remains under either name. Returns the manifest
 // that was written as show.json.
-ExportedShow exportShow(const LoadedShow& show, const std::filesystem::path& destination);
+// `progress` (optional) sees the bytes written and may stop the export, which then cleans up as a
+// failed one does and throws OperationCancelled.
+ExportedShow exportShow(const LoadedShow& show, const std::filesystem::path& destination,
+                        ProgressObserver* progress = nullptr);
 
 }  // namespace oravi::Velmora

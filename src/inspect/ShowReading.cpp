@@ -17,7 +17,7 @@ constexpr std::int64_t worksheetBound = 8388608;
 
 }  // namespace
 
-LoadedShow read(const std::filesystem::path& url) {
+LoadedShow read(const std::filesystem::path& url, [[maybe_unused]] ProgressObserver* progress) {
     LoadedShow show;
     show.source = resolvedPath(url);
     show.project = decodeShowProject(boundedFile(show.source, worksheetBound));

@@ -3,11 +3,12 @@
 
 #include <filesystem>
 
+#include "base/Progress.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi::Velmora {
 
 // Reads, decodes and validates a worksheet, then inspects every revision of every song.
-LoadedShow read(const std::filesystem::path& url);
+LoadedShow read(const std::filesystem::path& url, ProgressObserver* progress = nullptr);
 
 }  // namespace oravi::Velmora

@@ -102,7 +102,7 @@ std::optional<std::size_t> PlaybackTimeline::songIndex(std::int64_t frame) const
     return std::nullopt;
 }
 
-PlaybackTimeline PlaybackTimeline::load(const fs::path& url) {
+PlaybackTimeline PlaybackTimeline::load(const fs::path& url, [[maybe_unused]] ProgressObserver* progress) {
     PlaybackTimeline timeline;
     timeline.root = resolvedPath(url);
     const auto manifestURL = timeline.root / "show.json";

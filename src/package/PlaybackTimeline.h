@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Progress.h"
 #include "package/ShowManifest.h"
 #include "wav/WAVParseResult.h"
 
@@ -37,7 +38,7 @@ struct PlaybackTimeline {
 
     // Reads and checks the package at `url`: format, routing, setlist, every file's fingerprint,
     // timeline arithmetic and every stem's WAV format. Fails with the first violated check.
-    static PlaybackTimeline load(const std::filesystem::path& url);
+    static PlaybackTimeline load(const std::filesystem::path& url, ProgressObserver* progress = nullptr);
 };
 
 }  // namespace oravi
