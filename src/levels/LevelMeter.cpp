@@ -25,7 +25,8 @@ using Meter = std::unique_ptr<ebur128_state, MeterRelease>;
 double decibels(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -HUGE_VAL; }
 
 std::string measureFailure(const Stem& stem) {
-    return uiText("無法量測「" + stem.sourceName + "」的音量。", "Could not measure the levels of \"" + stem.sourceName + "\".");
+    return uiText("無法量測「" + stem.sourceName + "」的音量。",
+                  "Could not measure the levels of \"" + stem.sourceName + "\".");
 }
 
 // Integer PCM never reaches +1.0: its largest code, 1 − 2^(1−bits), is full scale, and so is its
@@ -40,7 +41,8 @@ float fullScaleOf(const Stem& stem) {
 
 bool isMeasurable(const Stem& stem) {
     if (stem.frames <= 0 || stem.dataOffset == 0 || (stem.channels != 1 && stem.channels != 2)) return false;
-    const bool pcm = stem.audioFormat == 1 && (stem.bitDepth == 16 || stem.bitDepth == 24 || stem.bitDepth == 32);
+    const bool pcm =
+        stem.audioFormat == 1 && (stem.bitDepth == 16 || stem.bitDepth == 24 || stem.bitDepth == 32);
     const bool floating = stem.audioFormat == 3 && stem.bitDepth == 32;
     if (!pcm && !floating) return false;
     // The header reader counts frames as the data size over the block align, so a padded layout
@@ -57,8 +59,9 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     const bool isFloat = stem.audioFormat == 3;
     const auto fullScale = fullScaleOf(stem);
 
-    Meter meter(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(stem.sampleRate),
-                             EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK));
+    Meter meter(
+        ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(stem.sampleRate),
+                     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK));
     require(meter != nullptr, measureFailure(stem));
 
     const auto file = openRegular(stem.source);
@@ -69,12 +72,15 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     bool anySignal = false;
 
     for (std::int64_t frame = 0; frame < stem.frames;) {
-        const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(blockFrames, stem.frames - frame));
+        const auto frames =
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(blockFrames), stem.frames - frame));
         const auto wanted = frames * frameBytes;
-        const auto offset = static_cast<std::int64_t>(stem.dataOffset) + frame * static_cast<std::int64_t>(frameBytes);
+        const auto offset =
+            static_cast<std::int64_t>(stem.dataOffset) + frame * static_cast<std::int64_t>(frameBytes);
         const auto got = readFully(file.get(), bytes.data(), wanted, offset, stem.source);
         require(got == wanted, uiText(stem.sourceName + "讀取不足。", stem.sourceName + " ended early."));
-        decodeSamples(bytes.data(), frames * channels, static_cast<int>(stem.bitDepth), isFloat, samples.data());
+        decodeSamples(bytes.data(), frames * channels, static_cast<int>(stem.bitDepth), isFloat,
+                      samples.data());
 
         const float* sample = samples.data();
         for (std::size_t i = 0; i < frames; ++i)
@@ -88,13 +94,16 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
                     ++levels.clippedSamples;
                 }
             }
-        require(ebur128_add_frames_float(meter.get(), samples.data(), frames) == EBUR128_SUCCESS, measureFailure(stem));
+        require(ebur128_add_frames_float(meter.get(), samples.data(), frames) == EBUR128_SUCCESS,
+                measureFailure(stem));
         frame += static_cast<std::int64_t>(frames);
         progress.advance(static_cast<std::int64_t>(wanted));
     }
 
-    require(ebur128_loudness_global(meter.get(), &levels.integratedLoudness) == EBUR128_SUCCESS, measureFailure(stem));
-    require(ebur128_loudness_range(meter.get(), &levels.loudnessRange) == EBUR128_SUCCESS, measureFailure(stem));
+    require(ebur128_loudness_global(meter.get(), &levels.integratedLoudness) == EBUR128_SUCCESS,
+            measureFailure(stem));
+    require(ebur128_loudness_range(meter.get(), &levels.loudnessRange) == EBUR128_SUCCESS,
+            measureFailure(stem));
     double truePeak = 0;
     double samplePeak = 0;
     for (unsigned channel = 0; channel < channels; ++channel) {

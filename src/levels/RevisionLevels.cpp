@@ -85,8 +85,7 @@ std::vector<RevisionLevels> measureLevels(const std::vector<const RevisionScan*>
 
     std::vector<RevisionLevels> result(revisions.size());
     for (std::size_t r = 0; r < revisions.size(); ++r)
-        for (const auto& job : jobOfStem[r])
-            result[r].push_back(job ? jobs[*job].levels : std::nullopt);
+        for (const auto& job : jobOfStem[r]) result[r].push_back(job ? jobs[*job].levels : std::nullopt);
     return result;
 }
 

@@ -21,7 +21,9 @@ void writeStems(ShowFixture& show, const std::string& folder, double bassGain) {
     test::WAVBuilder()
         .fmt(drums)
         .data(drums, 48000,
-              [](std::uint64_t f, std::uint16_t) { return 0.1 * std::sin(2 * std::numbers::pi * 1000 * f / 48000.0); })
+              [](std::uint64_t f, std::uint16_t) {
+                  return 0.1 * std::sin(2 * std::numbers::pi * 1000 * f / 48000.0);
+              })
         .write(show.path(folder) / "drums.wav");
     const auto bass = test::pcmFormat(1, 48000, 16);
     test::WAVBuilder()

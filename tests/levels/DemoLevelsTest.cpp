@@ -32,10 +32,11 @@ std::filesystem::path writeExcerpt(const Stem& stem, const std::filesystem::path
     source.seekg(static_cast<std::streamoff>(stem.dataOffset));
     source.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
     EXPECT_TRUE(source) << stem.source;
-    const auto format = stem.audioFormat == 3
-                            ? test::floatFormat(static_cast<std::uint16_t>(stem.channels), static_cast<std::uint32_t>(stem.sampleRate))
-                            : test::pcmFormat(static_cast<std::uint16_t>(stem.channels), static_cast<std::uint32_t>(stem.sampleRate),
-                                              static_cast<std::uint16_t>(stem.bitDepth));
+    const auto format = stem.audioFormat == 3 ? test::floatFormat(static_cast<std::uint16_t>(stem.channels),
+                                                                  static_cast<std::uint32_t>(stem.sampleRate))
+                                              : test::pcmFormat(static_cast<std::uint16_t>(stem.channels),
+                                                                static_cast<std::uint32_t>(stem.sampleRate),
+                                                                static_cast<std::uint16_t>(stem.bitDepth));
     const auto file = folder / (std::to_string(index) + ".wav");
     test::WAVBuilder().fmt(format).data(data).write(file);
     return file;
@@ -57,7 +58,8 @@ TEST(DemoLevels, EveryStemOfTheSetlistAgreesWithFFmpeg) {
     std::vector<std::filesystem::path> excerpts;
     for (std::size_t i = 0; i < stems.size(); ++i) excerpts.push_back(writeExcerpt(stems[i], dir.path(), i));
     std::vector<std::optional<test::FFmpegLoudness>> references(stems.size());
-    parallelFor(stems.size(), [&](std::size_t i) { references[i] = test::ffmpegLoudness(*ffmpeg, excerpts[i]); });
+    parallelFor(stems.size(),
+                [&](std::size_t i) { references[i] = test::ffmpegLoudness(*ffmpeg, excerpts[i]); });
 
     ProgressTracker tracker(nullptr);
     for (std::size_t i = 0; i < stems.size(); ++i) {

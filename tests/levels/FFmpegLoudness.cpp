@@ -1,10 +1,10 @@
 #include "levels/FFmpegLoudness.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 #include "support/RunProgram.h"
 

@@ -1,5 +1,3 @@
-#include "levels/LevelMeter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <numbers>
 
 #include "levels/FFmpegLoudness.h"
+#include "levels/LevelMeter.h"
 #include "levels/LevelStems.h"
 #include "levels/LevelWarnings.h"
 #include "support/Environment.h"
@@ -34,27 +33,56 @@ struct Signal {
 
 std::vector<Signal> signals() {
     return {
-        {"sine_minus20dBFS_1kHz", test::pcmFormat(2, 48000, 24), 4,
-         [](std::uint64_t f, std::uint16_t) { return sine(0.1, 1000, 48000, f); }, {}, 0, std::nullopt},
+        {"sine_minus20dBFS_1kHz",
+         test::pcmFormat(2, 48000, 24),
+         4,
+         [](std::uint64_t f, std::uint16_t) { return sine(0.1, 1000, 48000, f); },
+         {},
+         0,
+         std::nullopt},
         // Two half-second bursts of a 100 Hz square at full scale, silence around them.
-        {"square_bursts_that_clip", test::pcmFormat(1, 48000, 16), 4,
+        {"square_bursts_that_clip",
+         test::pcmFormat(1, 48000, 16),
+         4,
          [](std::uint64_t f, std::uint16_t) {
              const bool burst = (f >= 48000 && f < 72000) || (f >= 120000 && f < 144000);
              return burst ? ((f / 240) % 2 == 0 ? 1.0 : -1.0) : 0.0;
          },
-         {"clipping: 48000 samples, the first at 1.000 s", "true peak above -1 dBTP"}, 48000, 1.0},
-        {"digital_silence", test::pcmFormat(2, 48000, 16), 4, [](std::uint64_t, std::uint16_t) { return 0.0; },
-         {"silent"}, 0, std::nullopt},
+         {"clipping: 48000 samples, the first at 1.000 s", "true peak above -1 dBTP"},
+         48000,
+         1.0},
+        {"digital_silence",
+         test::pcmFormat(2, 48000, 16),
+         4,
+         [](std::uint64_t, std::uint16_t) { return 0.0; },
+         {"silent"},
+         0,
+         std::nullopt},
         // A hum at -80 dBFS has samples, but no block above the absolute gate.
-        {"hum_below_the_gate", test::pcmFormat(1, 48000, 24), 4,
-         [](std::uint64_t f, std::uint16_t) { return sine(0.0001, 1000, 48000, f); }, {"silent"}, 0, std::nullopt},
+        {"hum_below_the_gate",
+         test::pcmFormat(1, 48000, 24),
+         4,
+         [](std::uint64_t f, std::uint16_t) { return sine(0.0001, 1000, 48000, f); },
+         {"silent"},
+         0,
+         std::nullopt},
         // 440 Hz fits 1760 whole periods into 4 s, so channel 1's mean is 0 and channel 2's is its DC.
-        {"dc_offset_on_channel_2", test::pcmFormat(2, 48000, 24), 4,
+        {"dc_offset_on_channel_2",
+         test::pcmFormat(2, 48000, 24),
+         4,
          [](std::uint64_t f, std::uint16_t c) { return sine(0.1, 440, 48000, f) + (c == 1 ? 0.01 : 0.0); },
-         {"DC offset of -40.0 dBFS on channel 2"}, 0, std::nullopt},
-        {"float_96kHz_stereo", test::floatFormat(2, 96000), 4,
-         [](std::uint64_t f, std::uint16_t c) { return c == 0 ? sine(0.9, 997, 96000, f) : sine(0.25, 440, 96000, f); },
-         {"true peak above -1 dBTP"}, 0, std::nullopt},
+         {"DC offset of -40.0 dBFS on channel 2"},
+         0,
+         std::nullopt},
+        {"float_96kHz_stereo",
+         test::floatFormat(2, 96000),
+         4,
+         [](std::uint64_t f, std::uint16_t c) {
+             return c == 0 ? sine(0.9, 997, 96000, f) : sine(0.25, 440, 96000, f);
+         },
+         {"true peak above -1 dBTP"},
+         0,
+         std::nullopt},
     };
 }
 
@@ -110,7 +138,8 @@ TEST(LevelMeter, ReadsTheSignalItWasGiven) {
     const auto format = test::pcmFormat(2, 48000, 24);
     test::WAVBuilder()
         .fmt(format)
-        .data(format, 48000 * 4, [](std::uint64_t f, std::uint16_t c) { return c == 0 ? sine(0.5, 1000, 48000, f) : 0.0; })
+        .data(format, 48000 * 4,
+              [](std::uint64_t f, std::uint16_t c) { return c == 0 ? sine(0.5, 1000, 48000, f) : 0.0; })
         .write(dir / "left.wav");
     const auto levels = measureStem(stemOf(dir / "left.wav"), tracker);
     EXPECT_NEAR(levels.samplePeak, 20 * std::log10(0.5), 0.01);
@@ -155,16 +184,19 @@ TEST_P(FullScale, CountsSamplesAtOrBeyondFullScale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FullScale,
-    ::testing::Values(ClipCase{"pcm16", test::pcmFormat(1, 48000, 16), {0x7FFF, 0x8000, 0x8001, 0x7FFE, 0x8002}, 3},
-                      ClipCase{"pcm24", test::pcmFormat(1, 48000, 24),
-                               {0x7FFFFF, 0x800000, 0x800001, 0x7FFFFE, 0x800002}, 3},
-                      ClipCase{"pcm32", test::pcmFormat(1, 48000, 32),
-                               {0x7FFFFFFF, 0x80000000, 0x80000001, 0x7FFFFF00, 0x80000100}, 3},
-                      ClipCase{"float",
-                               test::floatFormat(1, 48000),
-                               {floatWord(1.0f), floatWord(-1.5f), floatWord(0.99999994f), floatWord(-0.999f),
-                                floatWord(8.5f)},
-                               3}),
+    ::testing::Values(
+        ClipCase{"pcm16", test::pcmFormat(1, 48000, 16), {0x7FFF, 0x8000, 0x8001, 0x7FFE, 0x8002}, 3},
+        ClipCase{
+            "pcm24", test::pcmFormat(1, 48000, 24), {0x7FFFFF, 0x800000, 0x800001, 0x7FFFFE, 0x800002}, 3},
+        ClipCase{"pcm32",
+                 test::pcmFormat(1, 48000, 32),
+                 {0x7FFFFFFF, 0x80000000, 0x80000001, 0x7FFFFF00, 0x80000100},
+                 3},
+        ClipCase{
+            "float",
+            test::floatFormat(1, 48000),
+            {floatWord(1.0f), floatWord(-1.5f), floatWord(0.99999994f), floatWord(-0.999f), floatWord(8.5f)},
+            3}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LevelMeter, RefusesAStemWhoseAudioCannotBeDecoded) {

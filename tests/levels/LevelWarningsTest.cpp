@@ -1,10 +1,9 @@
-#include "levels/LevelWarnings.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
+#include "levels/LevelWarnings.h"
 #include "support/Environment.h"
 
 namespace oravi {
@@ -39,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundCase{"clean", [](StemLevels&) {}, {}},
         BoundCase{"truePeakAtTheCeiling", [](StemLevels& l) { l.truePeak = -1.0; }, {}},
-        BoundCase{"truePeakAboveTheCeiling", [](StemLevels& l) { l.truePeak = -0.95; }, {"true peak above -1 dBTP"}},
+        BoundCase{"truePeakAboveTheCeiling",
+                  [](StemLevels& l) { l.truePeak = -0.95; },
+                  {"true peak above -1 dBTP"}},
         BoundCase{"loudnessAtTheGate", [](StemLevels& l) { l.integratedLoudness = -70.0; }, {}},
         BoundCase{"loudnessBelowTheGate", [](StemLevels& l) { l.integratedLoudness = -70.05; }, {"silent"}},
         BoundCase{"everyBlockGated", [](StemLevels& l) { l.integratedLoudness = -HUGE_VAL; }, {"silent"}},
@@ -49,9 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
                       l.truePeak = l.samplePeak = -HUGE_VAL;
                   },
                   {"silent"}},
-        BoundCase{"dcAtTheBound", [](StemLevels& l) { l.dcOffset = {0.001, -0.001}; }, {}},
+        BoundCase{"dcAtTheBound",
+                  [](StemLevels& l) {
+                      l.dcOffset = {0.001, -0.001};
+                  },
+                  {}},
         BoundCase{"dcBeyondTheBoundOnBothChannels",
-                  [](StemLevels& l) { l.dcOffset = {-0.0011, 0.5}; },
+                  [](StemLevels& l) {
+                      l.dcOffset = {-0.0011, 0.5};
+                  },
                   {"DC offset of -59.2 dBFS on channel 1", "DC offset of -6.0 dBFS on channel 2"}},
         BoundCase{"everythingAtOnceInOrder",
                   [](StemLevels& l) {
@@ -74,8 +81,9 @@ TEST(LevelWarnings, ChineseTexts) {
     levels.allZero = false;
     levels.integratedLoudness = -80;
     levels.dcOffset = {0.0, 0.01};
-    EXPECT_EQ(levelWarnings(levels), (std::vector<std::string>{"削波7個樣本，第一段在1.500秒", "真峰值高於-1 dBTP",
-                                                               "無聲", "第2聲道直流偏移-40.0 dBFS"}));
+    EXPECT_EQ(levelWarnings(levels),
+              (std::vector<std::string>{"削波7個樣本，第一段在1.500秒", "真峰值高於-1 dBTP", "無聲",
+                                        "第2聲道直流偏移-40.0 dBFS"}));
 }
 
 TEST(LevelWarnings, DecibelTextHasOneDecimalAndNoNegativeZero) {

@@ -1,8 +1,8 @@
-#include "levels/LoudnessMoves.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "levels/LoudnessMoves.h"
 
 namespace oravi {
 namespace {

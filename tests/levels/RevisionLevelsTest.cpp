@@ -1,11 +1,10 @@
-#include "levels/RevisionLevels.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 
 #include "levels/LevelStems.h"
+#include "levels/RevisionLevels.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
@@ -43,7 +42,8 @@ protected:
         const auto format = test::pcmFormat(1, 48000, 16);
         test::WAVBuilder()
             .fmt(format)
-            .data(format, frames, [=](std::uint64_t f, std::uint16_t) { return f % 100 < 50 ? amplitude : -amplitude; })
+            .data(format, frames,
+                  [=](std::uint64_t f, std::uint16_t) { return f % 100 < 50 ? amplitude : -amplitude; })
             .write(dir / name);
         return test::stemOf(dir / name);
     }

@@ -12,7 +12,9 @@ namespace oravi::commands {
 
 namespace {
 
-std::string roleLabel(const Stem& stem) { return stem.role.empty() ? uiText("未辨識角色", "unknown role") : stem.role; }
+std::string roleLabel(const Stem& stem) {
+    return stem.role.empty() ? uiText("未辨識角色", "unknown role") : stem.role;
+}
 
 // "drums -14.2 LUFS": how the per-song line names a stem.
 std::string loudnessOf(const Stem& stem, const StemLevels& levels) {
@@ -25,10 +27,11 @@ std::string stemLine(const std::string& entryID, const Stem& stem, const std::op
     auto line = entryID + " " + roleLabel(stem) + " · " + stem.sourceName + " · ";
     if (!levels) {
         ++warnings;
-        return line + uiText("無法量測，請先修正此分軌的問題", "not measured: fix this stem's problems first");
+        return line +
+               uiText("無法量測，請先修正此分軌的問題", "not measured: fix this stem's problems first");
     }
-    line += decibelText(levels->integratedLoudness) + " LUFS · LRA " + decibelText(levels->loudnessRange) + " LU · " +
-            decibelText(levels->truePeak) + " dBTP · " + decibelText(levels->samplePeak) + " dBFS";
+    line += decibelText(levels->integratedLoudness) + " LUFS · LRA " + decibelText(levels->loudnessRange) +
+            " LU · " + decibelText(levels->truePeak) + " dBTP · " + decibelText(levels->samplePeak) + " dBFS";
     for (const auto& warning : levelWarnings(*levels)) {
         line += " · " + warning;
         ++warnings;
@@ -69,6 +72,7 @@ void levels(const std::vector<std::string>& arguments) {
     // own revision, so the moves of the new one can be told.
     const auto& setlist = show.project.setlist;
     std::vector<const RevisionScan*> revisions;
+    revisions.reserve(setlist.size());
     for (const auto& entry : setlist) revisions.push_back(&show.scan(entry));
     std::vector<std::pair<std::size_t, std::size_t>> comparisons;  // setlist index, revisions index
     for (std::size_t i = 0; i < setlist.size(); ++i)
@@ -91,9 +95,12 @@ void levels(const std::vector<std::string>& arguments) {
         if (comparison == comparisons.end()) continue;
         const auto& before = *revisions[comparison->second];
         const auto moves = loudnessMoves(scan, measured[i], before, measured[comparison->second]);
-        const auto heading = entry.id + " " + uiText("對照" + before.revision.title + "：", "against " + before.revision.title + ": ");
-        printLine(heading + (moves.empty() ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
-                                           : join(moves, uiText("，", ", "))));
+        const auto heading =
+            entry.id + " " +
+            uiText("對照" + before.revision.title + "：", "against " + before.revision.title + ": ");
+        printLine(heading + (moves.empty()
+                                 ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
+                                 : join(moves, uiText("，", ", "))));
     }
     const auto count = std::to_string(warnings);
     printLine(uiText("共" + count + "個警告。", count + " warnings."));

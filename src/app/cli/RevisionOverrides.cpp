@@ -8,7 +8,8 @@ namespace {
 
 // "entry=revision": the key runs to the first "=" after any leading ones; the revision is the rest.
 void applyOverride(LoadedShow& show, const std::string& argument) {
-    const auto failure = uiText("無法套用版本「" + argument + "」。", "Could not apply the revision \"" + argument + "\".");
+    const auto failure =
+        uiText("無法套用版本「" + argument + "」。", "Could not apply the revision \"" + argument + "\".");
     const auto keyStart = argument.find_first_not_of('=');
     require(keyStart != std::string::npos, failure);
     const auto equals = argument.find('=', keyStart);
