@@ -74,6 +74,26 @@ float decodeSample(const std::uint8_t* bytes, int bitsPerSample, bool isFloat) {
     }
 }
 
+namespace {
+
+template <class Decode>
+void decodeEach(const std::uint8_t* bytes, std::size_t count, std::size_t sampleBytes, float* out, Decode decode) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = decode(bytes + i * sampleBytes);
+}
+
+}  // namespace
+
+void decodeSamples(const std::uint8_t* bytes, std::size_t count, int bitsPerSample, bool isFloat, float* out) {
+    const auto sampleBytes = static_cast<std::size_t>(bitsPerSample / 8);
+    if (isFloat) return decodeEach(bytes, count, sampleBytes, out, decodeFloat);
+    switch (bitsPerSample) {
+        case 8: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<1>);
+        case 16: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<2>);
+        case 24: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<3>);
+        default: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<4>);
+    }
+}
+
 TimelineReader::TimelineReader(PlaybackTimeline timeline, std::int64_t startingAt) : timeline_(std::move(timeline)) {
     if (const auto index = timeline_.songIndex(startingAt)) floor_ = timeline_.manifest.setlist[*index].startFrame;
 }

@@ -40,5 +40,8 @@ private:
 
 // One stored sample as a float: integer PCM scaled to ±1, float with NaN/∞ as 0 and clamped to ±8.
 float decodeSample(const std::uint8_t* bytes, int bitsPerSample, bool isFloat);
+// `count` consecutive stored samples the same way, into `out`; the decoder is chosen once, so other
+// readers of stem audio (the level meter) decode exactly as playback does at the same speed.
+void decodeSamples(const std::uint8_t* bytes, std::size_t count, int bitsPerSample, bool isFloat, float* out);
 
 }  // namespace oravi

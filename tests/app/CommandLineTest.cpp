@@ -15,6 +15,8 @@ const std::string handoffUsageZh = "用法：Velmora --handoff 目標 演出包 
 const std::string handoffUsageEn = "Usage: Velmora --handoff target package output-folder [earlier-package song-id]\n";
 const std::string dawUsageZh = "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]\n";
 const std::string dawUsageEn = "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]\n";
+const std::string levelsUsageZh = "用法：Velmora --levels 來源或--demo [項目=版本]\n";
+const std::string levelsUsageEn = "Usage: Velmora --levels source|--demo [entry=revision]\n";
 
 struct UsageCase {
     std::vector<std::string> arguments;
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--handoff", "a", "b", "c", "d"}, handoffUsageZh, handoffUsageEn},
                       UsageCase{{"--handoff", "a", "b", "c", "d", "e", "f"}, handoffUsageZh, handoffUsageEn},
                       UsageCase{{"--to-daw", "a"}, dawUsageZh, dawUsageEn},
-                      UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn}));
+                      UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn},
+                      UsageCase{{"--levels"}, levelsUsageZh, levelsUsageEn}));
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;

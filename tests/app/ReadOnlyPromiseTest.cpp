@@ -115,6 +115,8 @@ TEST(ReadOnlyPromise, NoCommandChangesTheDemonstrationShowOrThePackageItReads) {
 
     velmora({"--inspect", worksheet});
     expectUnchanged(sources, show, "--inspect");
+    velmora({"--levels", worksheet, "e02=live"});
+    expectUnchanged(sources, show, "--levels");
     velmora({"--export", worksheet, package});
     ASSERT_TRUE(fs::is_regular_file(out / "Package" / "show.json"));
     expectUnchanged(sources, show, "--export");

@@ -1,4 +1,4 @@
-// The four commands. Each takes the argument list (keyword included, count already checked),
+// The commands. Each takes the argument list (keyword included, count already checked),
 // writes whole lines to standard output and fails by throwing.
 #pragma once
 
@@ -9,6 +9,8 @@ namespace oravi::commands {
 
 void inspect(const std::vector<std::string>& arguments);
 void exportShow(const std::vector<std::string>& arguments);
+// Loudness, peaks, clipping and silence of every stem the setlist plays.
+void levels(const std::vector<std::string>& arguments);
 void toDAW(const std::vector<std::string>& arguments);
 void handoff(const std::vector<std::string>& arguments);
 

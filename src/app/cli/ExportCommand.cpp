@@ -1,38 +1,15 @@
 #include "app/cli/Commands.h"
+#include "app/cli/RevisionOverrides.h"
 #include "app/cli/ShowSource.h"
 #include "export/PackageWriter.h"
 #include "base/Messages.h"
 
 namespace oravi::commands {
 
-namespace {
-
-// "entry=revision": the key runs to the first "=" after any leading ones; the revision is the rest.
-void applyOverride(LoadedShow& show, const std::string& argument) {
-    const auto failure = uiText("無法套用版本「" + argument + "」。", "Could not apply the revision \"" + argument + "\".");
-    const auto keyStart = argument.find_first_not_of('=');
-    require(keyStart != std::string::npos, failure);
-    const auto equals = argument.find('=', keyStart);
-    require(equals != std::string::npos, failure);
-    const auto key = argument.substr(keyStart, equals - keyStart);
-    // Only the first "=" after the key splits: the revision is everything after it, "=" included
-    // ("e1==r2" asks for revision "=r2"), and must not be empty.
-    const auto revision = argument.substr(equals + 1);
-    require(!revision.empty(), failure);
-    for (auto& entry : show.project.setlist)
-        if (entry.id == key) {
-            entry.revision = revision;
-            return;
-        }
-    throw ShowError(failure);
-}
-
-}  // namespace
-
 void exportShow(const std::vector<std::string>& arguments) {
     auto show = loadSource(arguments);
     require(arguments.size() >= 3, uiText("請指定演出包輸出路徑。", "Give the output path for the show package."));
-    for (std::size_t i = 3; i < arguments.size(); ++i) applyOverride(show, arguments[i]);
+    applyOverrides(show, arguments, 3);
     const auto& output = arguments[2];
     const auto exported = Velmora::exportShow(show, std::filesystem::absolute(output));
     const auto songs = std::to_string(exported.setlist.size());

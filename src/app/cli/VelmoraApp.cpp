@@ -23,6 +23,10 @@ void dispatch(const std::vector<std::string>& arguments) {
         checkCount(count == 3 || count == 4, "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]",
                    "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]");
         commands::toDAW(arguments);
+    } else if (keyword == "--levels") {
+        checkCount(count >= 2, "用法：Velmora --levels 來源或--demo [項目=版本]",
+                   "Usage: Velmora --levels source|--demo [entry=revision]");
+        commands::levels(arguments);
     } else {
         checkCount(count >= 2, "用法：Velmora --inspect 來源或--demo；--export 來源或--demo 輸出 [項目=版本]",
                    "Usage: Velmora --inspect source|--demo; --export source|--demo output [entry=revision]");
@@ -35,7 +39,8 @@ void dispatch(const std::vector<std::string>& arguments) {
 }
 
 bool isCommand(const std::string& keyword) {
-    return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" || keyword == "--export";
+    return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" || keyword == "--export" ||
+           keyword == "--levels";
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "levels/LevelWarnings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Messages.h"
+
+namespace oravi {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+std::string decibelText(double value) {
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // "-0.0" would read as a level below zero that is not there.
+    const auto text = fixed(value, 1);
+    return text == "-0.0" ? "0.0" : text;
+}
+
+bool isSilent(const StemLevels& levels) {
+    return levels.allZero || !(levels.integratedLoudness >= silenceGate);
+}
+
+std::vector<std::string> levelWarnings(const StemLevels& levels) {
+    std::vector<std::string> warnings;
+    if (levels.clippedSamples > 0) {
+        const auto count = std::to_string(levels.clippedSamples);
+        const auto at = fixed(levels.firstClipSeconds.value_or(0), 3);
+        warnings.push_back(uiText("削波" + count + "個樣本，第一段在" + at + "秒",
+                                  "clipping: " + count + " samples, the first at " + at + " s"));
+    }
+    if (levels.truePeak > truePeakCeiling)
+        warnings.push_back(uiText("真峰值高於-1 dBTP", "true peak above -1 dBTP"));
+    if (isSilent(levels)) warnings.push_back(uiText("無聲", "silent"));
+    for (std::size_t channel = 0; channel < levels.dcOffset.size(); ++channel) {
+        const auto offset = levels.dcOffset[channel];
+        if (std::abs(offset) <= dcOffsetBound) continue;
+        const auto number = std::to_string(channel + 1);
+        const auto level = decibelText(20.0 * std::log10(std::abs(offset)));
+        warnings.push_back(uiText("第" + number + "聲道直流偏移" + level + " dBFS",
+                                  "DC offset of " + level + " dBFS on channel " + number));
+    }
+    return warnings;
+}
+
+}  // namespace oravi

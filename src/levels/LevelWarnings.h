@@ -1,0 +1,30 @@
+// What the level check warns about in a measured stem, and where its bounds lie.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "levels/StemLevels.h"
+
+namespace oravi {
+
+// A true peak above this may clip after conversion or in a listener's chain (EBU R128's ceiling).
+constexpr double truePeakCeiling = -1.0;  // dBTP
+// BS.1770's absolute gate: a stem with no block above it has no loudness at all.
+constexpr double silenceGate = -70.0;  // LUFS
+// Mean sample value per channel beyond which DC offset is reported: -60 dBFS. A converter or plug-in
+// fault sits orders of magnitude above it, while the mean of real music over a stem of more than a
+// few seconds (its lowest partials cancel out) stays well below it, as does dither.
+constexpr double dcOffsetBound = 0.001;  // full scale
+
+// Below the gate, or not one sample other than zero.
+bool isSilent(const StemLevels& levels);
+
+// The warnings that apply, in the current language, in this order: clipping, true peak, silence,
+// then DC offset per channel.
+std::vector<std::string> levelWarnings(const StemLevels& levels);
+
+// A level in dB with one decimal, "-inf" for no signal at all.
+std::string decibelText(double value);
+
+}  // namespace oravi
