@@ -64,13 +64,13 @@ TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersRea
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(json::parse(result.out),
-              (json{{"output", out.string()}, {"songs", 2}, {"proToolsMessage", proToolsNote}}));
+              (json{{"output", (out / "Test Show.dawproject").string()}, {"songs", 2}, {"proToolsMessage", proToolsNote}}));
     EXPECT_EQ(written(), (std::set<std::string>{"Audio/e1/bass.wav", "Audio/e1/click.wav", "Audio/e1/drums.wav",
                                                  "Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
                                                  "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
-                                                 "Tempo/e1.mid", "Tempo/e2.mid"}));
+                                                 "Tempo/e1.mid", "Tempo/e2.mid", "Test Show.dawproject"}));
     for (const auto& file : written()) {
-        if (file.rfind("Audio/", 0) != 0) continue;
+        if (file.rfind("Audio/", 0) != 0) continue;  // the package has no timecode row, so no ltc.wav
         const auto source = packages.first() / "Songs" / fs::path(file).lexically_relative("Audio");
         EXPECT_EQ(inode(out / file), inode(source)) << file << " is not a hard link to the package's file";
     }
