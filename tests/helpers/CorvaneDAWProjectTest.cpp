@@ -15,12 +15,11 @@
 
 #include "daw/HandoffPackages.h"
 #include "helpers/DemoPackage.h"
+#include "helpers/ExpectedHandoff.h"
 #include "package/ShowManifest.h"
 #include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
-#include "tempo/SampleClock.h"
-#include "tempo/TempoMap.h"
 
 namespace oravi {
 namespace {
@@ -114,24 +113,10 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
     ASSERT_TRUE(project.load_string(entries.at("project.xml").data.c_str()));
     const auto rate = manifest.sampleRate;
 
-    // What the show plays, from the manifest: every stem, the click and the timecode of every song.
-    // In-ear roles and the timecode stop where the next song starts; the others play to the end.
-    using Clip = std::tuple<std::string, std::string, std::int64_t, std::int64_t>;  // role, file, start, length
-    std::set<Clip> expected;
+    const auto expected = test::expectedClips(manifest);
     std::map<std::string, const ShowProject::Patch*> rows;
     for (const auto& row : manifest.patch) rows[row.role] = &row;
     ASSERT_TRUE(rows.count("ltc"));
-    for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
-        const auto& song = manifest.setlist[i];
-        const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
-        std::vector<std::string> roles{"click", "ltc"};
-        for (const auto& stem : song.stems) roles.push_back(stem.role);
-        for (const auto& role : roles) {
-            const bool cut = rows.at(role)->destination == ShowProject::Destination::iem || role == "ltc";
-            const auto until = cut ? std::min(next, song.endFrame) : song.endFrame;
-            expected.insert({role, "Audio/" + song.id() + "/" + role + ".wav", song.startFrame, until - song.startFrame});
-        }
-    }
 
     std::map<std::string, std::string> trackRole;  // track id → role
     for (const auto& track : project.select_nodes("/Project/Structure/Track")) {
@@ -150,7 +135,7 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
         EXPECT_EQ(node.child("Channel").attribute("audioChannels").as_llong(), static_cast<long long>(row.ports.size()));
         trackRole[node.attribute("id").value()] = role;
     }
-    std::set<Clip> found;
+    std::set<test::ExpectedClip> found;
     for (const auto& lane : project.select_nodes("/Project/Arrangement/Lanes/Lanes")) {
         const auto role = trackRole.at(lane.node().attribute("track").value());
         for (const auto& clip : lane.node().child("Clips").children("Clip")) {
@@ -173,28 +158,7 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
     EXPECT_EQ(found, expected);
 
     // Tempo and meter: each song's own map at its show start, up to where the next song starts.
-    std::set<std::pair<std::int64_t, double>> tempos;
-    std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> meters;
-    for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
-        const auto& song = manifest.setlist[i];
-        const auto map = json::parse(readFile(package / song.folder / "tempo.json")).get<TempoMap>();
-        const SampleClock clock(map, rate);
-        const auto stop = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
-        const auto inForce = [&](std::int64_t tick) {
-            double bpm = 0;
-            for (const auto& tempo : map.tempos)
-                if (tempo.tick <= tick) bpm = 60000000.0 / tempo.microsecondsPerQuarter;
-            return bpm;
-        };
-        for (const auto& tempo : map.tempos)
-            if (song.startFrame + clock.frameAt(tempo.tick) < stop)
-                tempos.insert({song.startFrame + clock.frameAt(tempo.tick), inForce(tempo.tick)});
-        for (const auto& meter : map.meters)
-            if (song.startFrame + clock.frameAt(meter.tick) < stop) {
-                meters.insert({song.startFrame + clock.frameAt(meter.tick), meter.numerator, meter.denominator});
-                tempos.insert({song.startFrame + clock.frameAt(meter.tick), inForce(meter.tick)});
-            }
-    }
+    const auto [tempos, meters] = test::expectedTempo(manifest, package);
     ASSERT_GE(meters.size(), 4u);  // the demonstration show changes to 6/8 in its last song
     const auto arrangement = project.child("Project").child("Arrangement");
     EXPECT_STREQ(arrangement.child("TempoAutomation").child("Target").attribute("parameter").value(),
