@@ -78,6 +78,15 @@ TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersRea
         const auto source = packages.first() / "Songs" / fs::path(file).lexically_relative("Audio");
         EXPECT_EQ(inode(out / file), inode(source)) << file << " is not a hard link to the package's file";
     }
+    EXPECT_NE(readFile(out / "README.txt")
+                  .find("What each DAW received\n"
+                        "  Ableton Live: the files to import by hand (no Live set)\n"
+                        "  Cubase / Nuendo 14+: Test Show.dawproject\n"
+                        "  Nuendo 12: the files to import by hand (no AAF)\n"
+                        "  REAPER: Show.RPP\n"
+                        "  Pro Tools: the files to import by hand (no AAF or session)\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(out / "README.txt").find("ltc.wav"), std::string::npos);  // no timecode row, no LTC
     // The package stays as it was and still loads.
     EXPECT_EQ(readFile(packages.first() / "show.json"), manifest);
     EXPECT_NO_THROW(PlaybackTimeline::load(packages.first()));
@@ -313,6 +322,9 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
         }
     }
     EXPECT_EQ(items, test::expectedClips(manifest));
+    const auto readme = readFile(out / "README.txt");
+    EXPECT_NE(readme.find("  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit)"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("  REAPER: Show.RPP\n"), std::string::npos) << readme;
 
     // The tempo envelope: every song's tempo and meter changes at their show times.
     const auto expected = test::expectedTempo(manifest, package);

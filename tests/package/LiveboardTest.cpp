@@ -160,6 +160,21 @@ TEST_F(Liveboard, RefusesATamperedPackageWithTheLoadersMessage) {
     EXPECT_EQ(test::loadFailure(package), "Songs/e1/bass.wav failed its checksum. Export the show package again.");
 }
 
+TEST_F(Liveboard, RefusesAClickThatIsNotTheSongsMonoTrack) {
+    // Recorded with its new digest, so only the format can fail; the front-of-house pair never
+    // carries the click and still renders.
+    test::replaceMedia(package, "Songs/e1/click.wav", test::wavFile(test::pcmFormat(2, 48000, 16), 48000));
+    const auto out = folder / "never.wav";
+    const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()},
+                                         {{"ORAVI_SHOW_LANG", "en"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "The click WAV of Song A does not match the show format.\n");
+    EXPECT_FALSE(fs::exists(out));
+    const auto foh = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string(),
+                                                          "--lanes", "foh"});
+    EXPECT_EQ(foh.status, 0) << foh.err;
+}
+
 TEST_F(Liveboard, NeverReplacesAnExistingFile) {
     const auto out = folder / "keep.wav";
     test::writeFile(out, "keep");
