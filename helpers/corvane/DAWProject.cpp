@@ -245,6 +245,9 @@ void writeDAWProject(const fs::path& path, const DAWProjectXML& xml, const ShowH
     hidden.insert(0, 1, '.');
     hidden += ".partial";
     const auto partial = path.parent_path() / hidden;
+    // A hidden name left by an earlier run that was killed is not ours to remove.
+    if (fs::exists(fs::symlink_status(partial)))
+        throw std::runtime_error("\"" + partial.string() + "\" exists already; Corvane never replaces a file.");
     std::error_code ignored;
     try {
         writeArchive(partial, path, xml, handoff, folder, external);

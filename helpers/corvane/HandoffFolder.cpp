@@ -82,6 +82,7 @@ HandoffResult writeHandoff(const Options& options) {
     }
     Deliverables deliverables;
     deliverables.timecode = !timecodes.empty();
+    if (deliverables.timecode) requireLTCRate(handoff.timecodeFPS);
     std::optional<fs::path> dawProject;
     if (options.wants("cubase")) {
         deliverables.dawProject = dawProjectName(handoff.title);

@@ -99,6 +99,8 @@ void encode(oravi::OutputFile& file, std::int64_t sampleRate, std::int64_t fps, 
 
 }  // namespace
 
+void requireLTCRate(std::int64_t fps) { standardFor(fps); }
+
 void writeLTC(const fs::path& path, std::int64_t sampleRate, std::int64_t fps, std::int64_t startFrame,
               std::int64_t frames) {
     oravi::OutputFile file(path);

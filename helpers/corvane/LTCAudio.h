@@ -11,6 +11,9 @@ namespace corvane {
 // timecode reader gets a firm signal and neighbouring channels little crosstalk.
 inline constexpr double ltcLevelDBFS = -18.0;
 
+// Fails unless `fps` is a rate LTC carries here: 24, 25 or 30 non-drop.
+void requireLTCRate(std::int64_t fps);
+
 // Writes a new mono 24-bit WAV of `frames` samples at `sampleRate` holding LTC at `fps` (24, 25 or 30,
 // non-drop) that starts at timecode frame `startFrame` on its first sample, user bits zero. The
 // encoding is libltc's. Fails without leaving the file behind.

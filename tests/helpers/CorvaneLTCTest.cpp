@@ -9,6 +9,7 @@
 
 #include "daw/HandoffPackages.h"
 #include "export/PackageWriter.h"
+#include "package/PackageFixture.h"
 #include "support/RunProgram.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"
@@ -147,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TimecodeCase{"PAL25At48000", 25, 48000, 90000, 25 * 3723 + 7},  // 01:00:00:00, 01:02:03:07
                       TimecodeCase{"NTSC30At96000", 30, 96000, 30 * 86399, 30 * 86397}),  // near the day's end
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CorvaneTimecodeRate, ARateLTCCannotCarryStopsTheHandoffBeforeAnythingIsWritten) {
+    TempDir place;
+    const auto package = test::exportDefaultPackage(place);
+    test::editManifest(package, [](json& manifest) {
+        manifest["timecodeFPS"] = 29;
+        manifest["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
+    });
+    const auto out = place / "Handoff";
+    const auto result = test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "LTC needs 24, 25 or 30 fps, not 29.\n");
+    EXPECT_FALSE(fs::exists(out));
+}
 
 }  // namespace
 }  // namespace oravi
