@@ -119,7 +119,8 @@ DAWProjectXML dawProjectXML(const ShowHandoff& handoff, bool external) {
     tempo.append_attribute("min") = "20";
     tempo.append_attribute("max") = "999";
     tempo.append_attribute("value") = decimal(points.empty() ? 120.0 : points.front().bpm).c_str();
-    const auto firstMeter = points.empty() || !points.front().meter ? oravi::MeterEvent{0, 4, 4} : *points.front().meter;
+    const auto firstMeter =
+        points.empty() || !points.front().meter ? oravi::MeterEvent{0, 4, 4} : *points.front().meter;
     auto signature = transport.append_child("TimeSignature");
     signature.append_attribute("id") = "meter";
     signature.append_attribute("name") = "Time Signature";
@@ -211,8 +212,8 @@ void addEntry(Archive& archive, const fs::path& path, const std::string& name, z
         fail(path, zip_strerror(archive.zip));
 }
 
-void writeArchive(const fs::path& partial, const fs::path& path, const DAWProjectXML& xml, const ShowHandoff& handoff,
-                  const fs::path& folder, bool external) {
+void writeArchive(const fs::path& partial, const fs::path& path, const DAWProjectXML& xml,
+                  const ShowHandoff& handoff, const fs::path& folder, bool external) {
     int error = 0;
     Archive archive;
     archive.zip = zip_open(partial.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
@@ -223,8 +224,10 @@ void writeArchive(const fs::path& partial, const fs::path& path, const DAWProjec
         zip_error_fini(&reason);
         fail(path, text);
     }
-    addEntry(archive, path, "project.xml", zip_source_buffer(archive.zip, xml.project.data(), xml.project.size(), 0));
-    addEntry(archive, path, "metadata.xml", zip_source_buffer(archive.zip, xml.metadata.data(), xml.metadata.size(), 0));
+    addEntry(archive, path, "project.xml",
+             zip_source_buffer(archive.zip, xml.project.data(), xml.project.size(), 0));
+    addEntry(archive, path, "metadata.xml",
+             zip_source_buffer(archive.zip, xml.metadata.data(), xml.metadata.size(), 0));
     if (!external)
         for (const auto& song : handoff.songs)
             for (const auto& file : song.audio) {
@@ -237,8 +240,8 @@ void writeArchive(const fs::path& partial, const fs::path& path, const DAWProjec
 
 }  // namespace
 
-void writeDAWProject(const fs::path& path, const DAWProjectXML& xml, const ShowHandoff& handoff, const fs::path& folder,
-                     bool external) {
+void writeDAWProject(const fs::path& path, const DAWProjectXML& xml, const ShowHandoff& handoff,
+                     const fs::path& folder, bool external) {
     // libzip builds the archive under a temporary name and renames it over its target; that target
     // is a hidden name of ours, so the last step can refuse to replace a file at the chosen one.
     auto hidden = path.filename().string();
@@ -247,13 +250,15 @@ void writeDAWProject(const fs::path& path, const DAWProjectXML& xml, const ShowH
     const auto partial = path.parent_path() / hidden;
     // A hidden name left by an earlier run that was killed is not ours to remove.
     if (fs::exists(fs::symlink_status(partial)))
-        throw std::runtime_error("\"" + partial.string() + "\" exists already; Corvane never replaces a file.");
+        throw std::runtime_error("\"" + partial.string() +
+                                 "\" exists already; Corvane never replaces a file.");
     std::error_code ignored;
     try {
         writeArchive(partial, path, xml, handoff, folder, external);
         if (oravi::writeCalls().renameNoReplace(partial.c_str(), path.c_str()) != 0) {
             if (errno == EEXIST)
-                throw std::runtime_error("\"" + path.string() + "\" exists already; Corvane never replaces a file.");
+                throw std::runtime_error("\"" + path.string() +
+                                         "\" exists already; Corvane never replaces a file.");
             fail(path, std::strerror(errno));
         }
     } catch (...) {

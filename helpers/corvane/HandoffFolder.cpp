@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "DAWProject.h"
+#include "Decimal.h"
 #include "LTCAudio.h"
 #include "MarkerMIDI.h"
 #include "NewFiles.h"
 #include "Readme.h"
 #include "ReaperProject.h"
 #include "ShowHandoff.h"
-#include "Decimal.h"
 #include "export/PackageTables.h"
 #include "package/PlaybackTimeline.h"
 #include "tempo/SampleClock.h"
@@ -71,7 +71,8 @@ HandoffResult writeHandoff(const Options& options) {
         for (const auto& file : song.audio) {
             if (file.generated()) {
                 timecodes[output / audioPath(song, file)] = &song;
-                audioBytes += 44 + 3 * static_cast<std::uint64_t>(song.entry.endFrame - song.entry.startFrame);
+                audioBytes +=
+                    44 + 3 * static_cast<std::uint64_t>(song.entry.endFrame - song.entry.startFrame);
             } else {
                 links[output / audioPath(song, file)] = file.source;
                 audioBytes += fs::file_size(file.source);

@@ -19,10 +19,14 @@ namespace {
 
 LTC_TV_STANDARD standardFor(std::int64_t fps) {
     switch (fps) {
-        case 24: return LTC_TV_FILM_24;
-        case 25: return LTC_TV_625_50;
-        case 30: return LTC_TV_525_60;
-        default: throw std::runtime_error("LTC needs 24, 25 or 30 fps, not " + std::to_string(fps) + ".");
+        case 24:
+            return LTC_TV_FILM_24;
+        case 25:
+            return LTC_TV_625_50;
+        case 30:
+            return LTC_TV_525_60;
+        default:
+            throw std::runtime_error("LTC needs 24, 25 or 30 fps, not " + std::to_string(fps) + ".");
     }
 }
 
@@ -55,8 +59,8 @@ struct EncoderFree {
 void encode(oravi::OutputFile& file, std::int64_t sampleRate, std::int64_t fps, std::int64_t startFrame,
             std::int64_t frames) {
     const auto standard = standardFor(fps);
-    const std::unique_ptr<LTCEncoder, EncoderFree> encoder(
-        ltc_encoder_create(static_cast<double>(sampleRate), static_cast<double>(fps), standard, LTC_BGF_DONT_TOUCH));
+    const std::unique_ptr<LTCEncoder, EncoderFree> encoder(ltc_encoder_create(
+        static_cast<double>(sampleRate), static_cast<double>(fps), standard, LTC_BGF_DONT_TOUCH));
     if (!encoder) throw std::runtime_error("The LTC encoder could not be created.");
     // Full scale from the encoder, scaled to the chosen level below in 24 bits rather than in its 8.
     ltc_encoder_set_volume(encoder.get(), 0.0);
@@ -83,11 +87,13 @@ void encode(oravi::OutputFile& file, std::int64_t sampleRate, std::int64_t fps, 
     for (std::int64_t done = 0; done < frames;) {
         ltc_encoder_encode_frame(encoder.get());
         ltcsnd_sample_t* samples = nullptr;
-        const auto count = std::min<std::int64_t>(ltc_encoder_get_bufferptr(encoder.get(), &samples, 1), frames - done);
+        const auto count =
+            std::min<std::int64_t>(ltc_encoder_get_bufferptr(encoder.get(), &samples, 1), frames - done);
         block.resize(static_cast<std::size_t>(count) * 3);
         for (std::int64_t i = 0; i < count; ++i) {
             const auto value = static_cast<std::int32_t>(std::lround((samples[i] - 128.0) * scale));
-            for (int b = 0; b < 3; ++b) block[static_cast<std::size_t>(i) * 3 + b] = static_cast<std::uint8_t>(value >> (8 * b));
+            for (int b = 0; b < 3; ++b)
+                block[static_cast<std::size_t>(i) * 3 + b] = static_cast<std::uint8_t>(value >> (8 * b));
         }
         file.write(block.data(), block.size(), offset);
         offset += block.size();

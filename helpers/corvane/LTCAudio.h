@@ -17,7 +17,7 @@ void requireLTCRate(std::int64_t fps);
 // Writes a new mono 24-bit WAV of `frames` samples at `sampleRate` holding LTC at `fps` (24, 25 or 30,
 // non-drop) that starts at timecode frame `startFrame` on its first sample, user bits zero. The
 // encoding is libltc's. Fails without leaving the file behind.
-void writeLTC(const std::filesystem::path& path, std::int64_t sampleRate, std::int64_t fps, std::int64_t startFrame,
-              std::int64_t frames);
+void writeLTC(const std::filesystem::path& path, std::int64_t sampleRate, std::int64_t fps,
+              std::int64_t startFrame, std::int64_t frames);
 
 }  // namespace corvane

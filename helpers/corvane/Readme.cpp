@@ -15,8 +15,9 @@ const char* const reaperProjectName = "Show.RPP";
 namespace {
 
 std::string ltcNote(const Deliverables& deliverables) {
-    return deliverables.timecode ? "  Audio/<entry id>/ltc.wav is the song's timecode (LTC); play it out of the ltc output.\n"
-                                 : "";
+    return deliverables.timecode
+               ? "  Audio/<entry id>/ltc.wav is the song's timecode (LTC); play it out of the ltc output.\n"
+               : "";
 }
 
 std::string dawProjectNote(const Deliverables& deliverables) {
@@ -38,26 +39,34 @@ std::string instructions(const std::string& target, const Deliverables& delivera
         return "Cubase / Nuendo 14 and later\n  Import " + dawProject +
                " (File > Import > DAWproject). It has one track per role,\n"
                "  its outputs in the track's comment; every file placed at its song's show start; the tempo\n"
-               "  and meter changes of every song; every song start and cue as a marker. Route each track to\n"
+               "  and meter changes of every song; every song start and cue as a marker. Route each track "
+               "to\n"
                "  the outputs listed under Roles, not to the main mix. Bitwig Studio and Studio One open\n"
-               "  the same file.\n " + dawProjectNote(deliverables) + ltcNote(deliverables);
+               "  the same file.\n " +
+               dawProjectNote(deliverables) + ltcNote(deliverables);
     if (target == "nuendo")
-        return std::string("Nuendo 12\n"
-                           "  No AAF was made. Import the WAV files of Audio/<entry id>/ as audio at the song's start time\n"
-                           "  listed above, and Tempo/<entry id>.mid as a MIDI file with its tempo track and markers.\n") +
-               (deliverables.dawProject ? "  Nuendo 14 and later import " + dawProject + " instead, the whole show at once.\n"
-                                        : "  Nuendo 14 and later import a DAWproject file: hand over for Cubase to get one.\n") +
+        return std::string(
+                   "Nuendo 12\n"
+                   "  No AAF was made. Import the WAV files of Audio/<entry id>/ as audio at the song's "
+                   "start time\n"
+                   "  listed above, and Tempo/<entry id>.mid as a MIDI file with its tempo track and "
+                   "markers.\n") +
+               (deliverables.dawProject
+                    ? "  Nuendo 14 and later import " + dawProject + " instead, the whole show at once.\n"
+                    : "  Nuendo 14 and later import a DAWproject file: hand over for Cubase to get one.\n") +
                ltcNote(deliverables);
     if (target == "reaper")
         return std::string("REAPER\n  Open ") + reaperProjectName +
                " in this folder. It has one track per role, sent to that role's hardware\n"
                "  outputs and not to the master; every file placed at its song's show start; the tempo and\n"
-               "  meter changes of every song; the cues as markers and each song as a region. Its file paths\n"
+               "  meter changes of every song; the cues as markers and each song as a region. Its file "
+               "paths\n"
                "  are relative, so keep the project beside the Audio folder.\n" +
                ltcNote(deliverables);
     if (target == "protools")
         return std::string("Pro Tools\n  ") + proToolsMessage +
-               "\n  Import the WAV files of Audio/<entry id>/ to tracks at the song's start time listed above,\n"
+               "\n  Import the WAV files of Audio/<entry id>/ to tracks at the song's start time listed "
+               "above,\n"
                "  and Tempo/<entry id>.mid for the tempo, meter and markers.\n" +
                ltcNote(deliverables);
     return {};
@@ -100,9 +109,10 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
     for (const auto& target : targets)
         if (target == "reaper") out << "  " << reaperProjectName << "                     the REAPER project\n";
     if (deliverables.dawProject)
-        out << "  " << *deliverables.dawProject << "  the DAWproject file (Cubase and Nuendo 14+, Bitwig Studio,\n"
-            << "                               Studio One)" << (deliverables.dawProjectExternal ? ", referencing Audio/" : ", audio inside")
-            << "\n";
+        out << "  " << *deliverables.dawProject
+            << "  the DAWproject file (Cubase and Nuendo 14+, Bitwig Studio,\n"
+            << "                               Studio One)"
+            << (deliverables.dawProjectExternal ? ", referencing Audio/" : ", audio inside") << "\n";
     out << "  No AAF or OMF file is made.\n\n";
     out << "What each DAW received\n";
     for (const auto& target : targets) out << "  " << received(target, deliverables) << "\n";

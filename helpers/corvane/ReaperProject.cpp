@@ -1,9 +1,9 @@
 #include "ReaperProject.h"
 
 #include <algorithm>
-#include <map>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 

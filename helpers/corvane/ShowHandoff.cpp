@@ -56,7 +56,8 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     // The loader made one clip per stem, in setlist order and then stem order; the click is placed
     // as the player places it.
     std::map<std::size_t, ClickPlacement> clicks;
-    for (auto& placement : oravi::clickPlacements(timeline)) clicks.emplace(placement.song, std::move(placement));
+    for (auto& placement : oravi::clickPlacements(timeline))
+        clicks.emplace(placement.song, std::move(placement));
     const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(),
                                   [](const auto& patch) { return patch.role == "ltc"; });
     std::size_t clip = 0;
@@ -72,10 +73,12 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
             song.audio.push_back({scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
         }
         if (const auto click = clicks.find(index); click != clicks.end())
-            song.audio.push_back({"click", click->second.url, click->second.ports, click->second.from, click->second.until});
+            song.audio.push_back(
+                {"click", click->second.url, click->second.ports, click->second.from, click->second.until});
         if (ltc != manifest.patch.end()) {
             auto until = scheduled.endFrame;
-            if (index + 1 < manifest.setlist.size()) until = std::min(until, manifest.setlist[index + 1].startFrame);
+            if (index + 1 < manifest.setlist.size())
+                until = std::min(until, manifest.setlist[index + 1].startFrame);
             song.audio.push_back({"ltc", {}, ltc->ports, scheduled.startFrame, until});
         }
         for (const auto& file : song.audio) requirePlainName(file.role);

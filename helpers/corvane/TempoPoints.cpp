@@ -7,7 +7,9 @@
 
 namespace corvane {
 
-double bpm(std::int64_t microsecondsPerQuarter) { return 60000000.0 / static_cast<double>(microsecondsPerQuarter); }
+double bpm(std::int64_t microsecondsPerQuarter) {
+    return 60000000.0 / static_cast<double>(microsecondsPerQuarter);
+}
 
 std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
     std::vector<TempoPoint> points;
@@ -25,13 +27,16 @@ std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
                 if (tempo.tick <= tick) in = tempo.microsecondsPerQuarter;
             return bpm(in);
         };
-        for (const auto& tempo : map.tempos) byTick[tempo.tick] = {0, bpm(tempo.microsecondsPerQuarter), std::nullopt};
+        for (const auto& tempo : map.tempos)
+            byTick[tempo.tick] = {0, bpm(tempo.microsecondsPerQuarter), std::nullopt};
         for (const auto& meter : map.meters) {
-            auto [point, added] = byTick.try_emplace(meter.tick, TempoPoint{0, tempoAt(meter.tick), std::nullopt});
+            auto [point, added] =
+                byTick.try_emplace(meter.tick, TempoPoint{0, tempoAt(meter.tick), std::nullopt});
             point->second.meter = meter;
         }
         // A song that starts mid-way through the previous one states its meter at its start.
-        if (!byTick.empty() && !byTick.begin()->second.meter && !map.meters.empty() && byTick.begin()->first == 0)
+        if (!byTick.empty() && !byTick.begin()->second.meter && !map.meters.empty() &&
+            byTick.begin()->first == 0)
             byTick.begin()->second.meter = map.meters.front();
         for (auto& [tick, point] : byTick) {
             point.frame = start + clock.frameAt(tick);

@@ -12,8 +12,8 @@
 namespace corvane {
 
 struct TempoPoint {
-    std::int64_t frame;  // show frame
-    double bpm;          // the tempo from here on
+    std::int64_t frame;                      // show frame
+    double bpm;                              // the tempo from here on
     std::optional<oravi::MeterEvent> meter;  // a meter change at this point
 };
 

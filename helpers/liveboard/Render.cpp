@@ -57,7 +57,8 @@ std::int64_t render(const PlaybackTimeline& timeline, const Options& options) {
             if (clicks) {
                 clicks->read(options.from + done, count, clickBlock.data());
                 for (std::int64_t f = 0; f < count; ++f)
-                    for (const auto lane : clickLanes) block[f * lanes + lane] += clickBlock[f * lanes + lane];
+                    for (const auto lane : clickLanes)
+                        block[f * lanes + lane] += clickBlock[f * lanes + lane];
             }
             writer.append(block.data(), static_cast<std::uint64_t>(count));
         }

@@ -19,8 +19,10 @@ std::vector<ClickPlacement> clickPlacements(const PlaybackTimeline& timeline) {
         const auto path = entry.folder + "/click.wav";
         if (!manifest.media.count(path)) continue;
         auto until = entry.endFrame;
-        if (index + 1 < manifest.setlist.size()) until = std::min(until, manifest.setlist[index + 1].startFrame);
-        placements.push_back({index, Velmora::child(path, timeline.root), entry.startFrame, until, row->ports});
+        if (index + 1 < manifest.setlist.size())
+            until = std::min(until, manifest.setlist[index + 1].startFrame);
+        placements.push_back(
+            {index, Velmora::child(path, timeline.root), entry.startFrame, until, row->ports});
     }
     return placements;
 }
@@ -50,7 +52,8 @@ PlaybackTimeline clickTimeline(const PlaybackTimeline& timeline) {
         require(isPlayableMono(header.result, length, timeline.rate()) && placement.ports.size() == 1,
                 uiText(entry.title + "／click的WAV規格與Show不符。",
                        "The click WAV of " + entry.title + " does not match the show format."));
-        clicks.clips.push_back({placement.url, placement.from, placement.until, header.result, placement.ports, false});
+        clicks.clips.push_back(
+            {placement.url, placement.from, placement.until, header.result, placement.ports, false});
     }
     return clicks;
 }

@@ -12,11 +12,11 @@
 namespace oravi {
 
 struct ClickPlacement {
-    std::size_t song = 0;              // index in the manifest's setlist
-    std::filesystem::path url;         // the song's verified click.wav inside the package
-    std::int64_t from = 0;             // the song's startFrame
-    std::int64_t until = 0;            // the next song's startFrame, at most the song's endFrame
-    std::vector<std::int64_t> ports;   // the click row's port
+    std::size_t song = 0;             // index in the manifest's setlist
+    std::filesystem::path url;        // the song's verified click.wav inside the package
+    std::int64_t from = 0;            // the song's startFrame
+    std::int64_t until = 0;           // the next song's startFrame, at most the song's endFrame
+    std::vector<std::int64_t> ports;  // the click row's port
 };
 
 // One placement per song whose click.wav the manifest lists, in setlist order. A package without a

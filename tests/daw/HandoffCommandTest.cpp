@@ -43,7 +43,8 @@ TEST_F(HandoffCommand, AllHandsTheWholeShowToTheFiveAndPrintsTheDAWprojectFileAn
     EXPECT_EQ(result.out, (place / "out" / "Test Show.dawproject").string() + "\n" + proToolsNote + "\n");
 
     const auto out = place / "out";
-    for (const char* file : {"Markers.csv", "README.txt", "Show.RPP", "Test Show.dawproject", "Tempo/e1.mid", "Tempo/e2.mid"})
+    for (const char* file :
+         {"Markers.csv", "README.txt", "Show.RPP", "Test Show.dawproject", "Tempo/e1.mid", "Tempo/e2.mid"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
     const auto project = readFile(out / "Show.RPP");
     const auto readme = readFile(out / "README.txt");

@@ -48,7 +48,8 @@ std::map<std::string, Entry> readZip(const fs::path& path) {
         zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
         Entry entry{std::string(stat.size, '\0'), stat.comp_method == ZIP_CM_STORE};
         zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-        EXPECT_EQ(zip_fread(file, entry.data.data(), stat.size), static_cast<zip_int64_t>(stat.size)) << stat.name;
+        EXPECT_EQ(zip_fread(file, entry.data.data(), stat.size), static_cast<zip_int64_t>(stat.size))
+            << stat.name;
         zip_fclose(file);
         entries[stat.name] = std::move(entry);
     }
@@ -67,20 +68,25 @@ std::vector<std::string> schemaErrors(const fs::path& schemaFile, const std::str
     xmlSchemaSetValidStructuredErrors(
         validation,
         [](void* list, xmlErrorPtr error) {
-            static_cast<std::vector<std::string>*>(list)->push_back("line " + std::to_string(error->line) + ": " +
-                                                                    error->message);
+            static_cast<std::vector<std::string>*>(list)->push_back("line " + std::to_string(error->line) +
+                                                                    ": " + error->message);
         },
         &errors);
-    xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "handoff.xml", nullptr, XML_PARSE_NONET);
-    if (!document) errors.push_back("not well-formed XML");
-    else if (xmlSchemaValidateDoc(validation, document) != 0 && errors.empty()) errors.push_back("invalid");
+    xmlDocPtr document =
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "handoff.xml", nullptr, XML_PARSE_NONET);
+    if (!document)
+        errors.push_back("not well-formed XML");
+    else if (xmlSchemaValidateDoc(validation, document) != 0 && errors.empty())
+        errors.push_back("invalid");
     if (document) xmlFreeDoc(document);
     xmlSchemaFreeValidCtxt(validation);
     xmlSchemaFree(schema);
     return errors;
 }
 
-std::int64_t frames(const char* seconds, std::int64_t rate) { return std::llround(std::stod(seconds) * rate); }
+std::int64_t frames(const char* seconds, std::int64_t rate) {
+    return std::llround(std::stod(seconds) * rate);
+}
 
 struct DemoHandoff : ::testing::Test {
     TempDir place;
@@ -90,7 +96,8 @@ struct DemoHandoff : ::testing::Test {
     fs::path dawProject = out / "Velmora Demo Night.dawproject";
 
     void SetUp() override {
-        const auto result = test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "cubase"});
+        const auto result =
+            test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "cubase"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(json::parse(result.out)["output"], dawProject.string());
     }
@@ -102,8 +109,10 @@ TEST_F(DemoHandoff, BothXMLFilesValidateAgainstTheFormatsSchemas) {
         GTEST_SKIP() << "the DAWproject schemas are not at " << schemas << "; nothing was validated";
     const auto entries = readZip(dawProject);
     ASSERT_TRUE(entries.count("project.xml") && entries.count("metadata.xml"));
-    EXPECT_EQ(schemaErrors(schemas / "Project.xsd", entries.at("project.xml").data), std::vector<std::string>{});
-    EXPECT_EQ(schemaErrors(schemas / "MetaData.xsd", entries.at("metadata.xml").data), std::vector<std::string>{});
+    EXPECT_EQ(schemaErrors(schemas / "Project.xsd", entries.at("project.xml").data),
+              std::vector<std::string>{});
+    EXPECT_EQ(schemaErrors(schemas / "MetaData.xsd", entries.at("metadata.xml").data),
+              std::vector<std::string>{});
 }
 
 TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
@@ -132,7 +141,8 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
             ports += std::to_string(port);
         }
         EXPECT_NE(comment.find(" " + ports), std::string::npos) << comment;
-        EXPECT_EQ(node.child("Channel").attribute("audioChannels").as_llong(), static_cast<long long>(row.ports.size()));
+        EXPECT_EQ(node.child("Channel").attribute("audioChannels").as_llong(),
+                  static_cast<long long>(row.ports.size()));
         trackRole[node.attribute("id").value()] = role;
     }
     std::set<test::ExpectedClip> found;
@@ -145,11 +155,12 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
             EXPECT_FALSE(file.attribute("external").as_bool()) << path;
             ASSERT_TRUE(entries.count(path)) << path << " is not in the file";
             EXPECT_TRUE(entries.at(path).data == readFile(out / path)) << path;
-            const auto song = std::find_if(manifest.setlist.begin(), manifest.setlist.end(), [&](const auto& entry) {
-                return path.rfind("Audio/" + entry.id() + "/", 0) == 0;
-            });
+            const auto song = std::find_if(
+                manifest.setlist.begin(), manifest.setlist.end(),
+                [&](const auto& entry) { return path.rfind("Audio/" + entry.id() + "/", 0) == 0; });
             ASSERT_NE(song, manifest.setlist.end()) << path;
-            EXPECT_EQ(frames(audio.attribute("duration").value(), rate), song->endFrame - song->startFrame) << path;
+            EXPECT_EQ(frames(audio.attribute("duration").value(), rate), song->endFrame - song->startFrame)
+                << path;
             EXPECT_EQ(audio.attribute("sampleRate").as_llong(), rate);
             found.insert({role, path, frames(clip.attribute("time").value(), rate),
                           frames(clip.attribute("duration").value(), rate)});
@@ -177,7 +188,8 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
     EXPECT_EQ(tempoPoints, tempos);
     std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> meterPoints;
     for (const auto& point : arrangement.child("TimeSignatureAutomation").children("TimeSignaturePoint"))
-        meterPoints.insert({frames(point.attribute("time").value(), rate), point.attribute("numerator").as_llong(),
+        meterPoints.insert({frames(point.attribute("time").value(), rate),
+                            point.attribute("numerator").as_llong(),
                             point.attribute("denominator").as_llong()});
     EXPECT_EQ(meterPoints, meters);
 
@@ -191,10 +203,12 @@ TEST_F(DemoHandoff, ClipsTempoMetersAndMarkersReadBackAsThePackagePlacesThem) {
     std::getline(cues, line);  // the header
     std::size_t cueCount = 0;
     while (std::getline(cues, line)) {
-        // "entry","song","revision","cue","tick","song_sample","show_sample",… without quotes inside in the demo
+        // "entry","song","revision","cue","tick","song_sample","show_sample",… without quotes inside in the
+        // demo
         std::vector<std::string> fields;
         std::stringstream row(line.substr(0, line.size() - 1));
-        for (std::string field; std::getline(row, field, ',');) fields.push_back(field.substr(1, field.size() - 2));
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field.substr(1, field.size() - 2));
         expectedMarkers.insert({std::stoll(fields.at(6)), fields.at(3)});
         ++cueCount;
     }
@@ -210,8 +224,9 @@ TEST(CorvaneDAWProject, AboveTheEmbeddingLimitTheFileReferencesTheAudioBesideIt)
     test::HandoffPackages packages;
     TempDir place;
     const auto out = place / "Handoff";
-    const auto result = test::runProgram(test::corvaneProgram(),
-                                         {packages.first().string(), out.string(), "--targets", "cubase", "--embed-limit", "1"});
+    const auto result = test::runProgram(
+        test::corvaneProgram(),
+        {packages.first().string(), out.string(), "--targets", "cubase", "--embed-limit", "1"});
     ASSERT_EQ(result.status, 0) << result.err;
     const fs::path dawProject = json::parse(result.out)["output"].get<std::string>();
     EXPECT_EQ(dawProject, out / "Test Show.dawproject");
@@ -234,7 +249,10 @@ TEST(CorvaneDAWProject, AboveTheEmbeddingLimitTheFileReferencesTheAudioBesideIt)
 
     // Under the limit the same show carries its audio inside.
     const auto inside = place / "Inside";
-    ASSERT_EQ(test::runProgram(test::corvaneProgram(), {packages.first().string(), inside.string(), "--targets", "cubase"}).status, 0);
+    ASSERT_EQ(test::runProgram(test::corvaneProgram(),
+                               {packages.first().string(), inside.string(), "--targets", "cubase"})
+                  .status,
+              0);
     EXPECT_EQ(readZip(inside / "Test Show.dawproject").size(), 9u);
     EXPECT_EQ(readFile(inside / "README.txt").find("keep the two together"), std::string::npos);
 }

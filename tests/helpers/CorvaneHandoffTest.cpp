@@ -2,23 +2,23 @@
 // what it refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
-#include "daw/HandoffPackages.h"
-#include "helpers/DemoPackage.h"
-#include "helpers/ExpectedHandoff.h"
-#include "package/ShowManifest.h"
-#include "export/PackageTables.h"
 #include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
+#include "daw/HandoffPackages.h"
+#include "export/PackageTables.h"
+#include "helpers/DemoPackage.h"
+#include "helpers/ExpectedHandoff.h"
 #include "package/PlaybackTimeline.h"
+#include "package/ShowManifest.h"
 #include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -67,12 +67,14 @@ TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersRea
     const auto result = handOver("live,cubase,nuendo,reaper,protools", packages.first());
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out),
-              (json{{"output", (out / "Test Show.dawproject").string()}, {"songs", 2}, {"proToolsMessage", proToolsNote}}));
-    EXPECT_EQ(written(), (std::set<std::string>{"Audio/e1/bass.wav", "Audio/e1/click.wav", "Audio/e1/drums.wav",
-                                                 "Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
-                                                 "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
-                                                 "Tempo/e1.mid", "Tempo/e2.mid", "Test Show.dawproject"}));
+    EXPECT_EQ(json::parse(result.out), (json{{"output", (out / "Test Show.dawproject").string()},
+                                             {"songs", 2},
+                                             {"proToolsMessage", proToolsNote}}));
+    EXPECT_EQ(written(),
+              (std::set<std::string>{"Audio/e1/bass.wav", "Audio/e1/click.wav", "Audio/e1/drums.wav",
+                                     "Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
+                                     "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
+                                     "Tempo/e1.mid", "Tempo/e2.mid", "Test Show.dawproject"}));
     for (const auto& file : written()) {
         if (file.rfind("Audio/", 0) != 0) continue;  // the package has no timecode row, so no ltc.wav
         const auto source = packages.first() / "Songs" / fs::path(file).lexically_relative("Audio");
@@ -285,15 +287,20 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
 }
 
 // Seconds as the project writes them, back to show frames.
-std::int64_t frames(const std::string& seconds, std::int64_t rate) { return std::llround(std::stod(seconds) * rate); }
+std::int64_t frames(const std::string& seconds, std::int64_t rate) {
+    return std::llround(std::stod(seconds) * rate);
+}
 
-std::string unquoted(const std::string& text) { return text.size() >= 2 ? text.substr(1, text.size() - 2) : text; }
+std::string unquoted(const std::string& text) {
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
 
 TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecodeIncluded) {
     TempDir place;
     const auto package = test::exportDemoPackage(place);
     const auto out = place / "Handoff";
-    const auto result = test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
+    const auto result =
+        test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto manifest = json::parse(readFile(package / "show.json")).get<ShowManifest>();
     const auto rate = manifest.sampleRate;
@@ -303,8 +310,8 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
     // Every role the show uses, in patch order, on its hardware outputs (counted from 0; 1024
     // marks a mono send), none into the master. bgv is patched but no song has it.
     const std::vector<std::pair<std::string, std::vector<std::string>>> routing{
-        {"drums", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},     {"bass", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},
-        {"keys", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},      {"lead", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},
+        {"drums", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},       {"bass", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},
+        {"keys", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},        {"lead", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},
         {"guide", {"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"}}, {"click", {"HWOUT 1033 0 1 0 0 0 1024 -1:U -1"}},
         {"ltc", {"HWOUT 1039 0 1 0 0 0 1024 -1:U -1"}}};
     ASSERT_EQ(project.tracks.size(), routing.size());
@@ -323,7 +330,9 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
     }
     EXPECT_EQ(items, test::expectedClips(manifest));
     const auto readme = readFile(out / "README.txt");
-    EXPECT_NE(readme.find("  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit)"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit)"),
+              std::string::npos)
+        << readme;
     EXPECT_NE(readme.find("  REAPER: Show.RPP\n"), std::string::npos) << readme;
 
     // The tempo envelope: every song's tempo and meter changes at their show times.
@@ -339,9 +348,9 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
         long long meter = 0;
         fields >> seconds >> bpm >> shape;
         const auto frame = frames(seconds, rate);
-        const auto match = std::find_if(expected.tempos.begin(), expected.tempos.end(), [&](const auto& tempo) {
-            return tempo.first == frame && std::abs(tempo.second - bpm) < 1e-5;
-        });
+        const auto match = std::find_if(
+            expected.tempos.begin(), expected.tempos.end(),
+            [&](const auto& tempo) { return tempo.first == frame && std::abs(tempo.second - bpm) < 1e-5; });
         EXPECT_NE(match, expected.tempos.end()) << line;
         if (match != expected.tempos.end()) tempos.insert(*match);
         if (fields >> meter) meters.insert({frame, meter % 65536, meter / 65536});

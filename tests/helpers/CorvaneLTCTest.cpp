@@ -44,11 +44,16 @@ fs::path exportTimecodeShow(const TimecodeCase& c, const TempDir& folder) {
     auto second = test::defaultRevision("v1", "songs/b");
     second["lengthFrames"] = 2 * c.rate;
     show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {second}}});
-    show.worksheet["setlist"].push_back({{"id", "e2"}, {"song", "b"}, {"revision", "v1"},
-                                         {"overlapFrames", c.rate / 10}, {"timecodeStartFrame", c.secondStart}});
+    show.worksheet["setlist"].push_back({{"id", "e2"},
+                                         {"song", "b"},
+                                         {"revision", "v1"},
+                                         {"overlapFrames", c.rate / 10},
+                                         {"timecodeStartFrame", c.secondStart}});
     for (const auto& [folder, frames] : {std::pair{"songs/a", 1}, std::pair{"songs/b", 2}}) {
-        show.addStem(folder, "drums.wav", test::pcmFormat(2, c.rate, 24), frames * c.rate, std::nullopt, frames);
-        show.addStem(folder, "bass.wav", test::pcmFormat(1, c.rate, 16), frames * c.rate, std::nullopt, frames + 2);
+        show.addStem(folder, "drums.wav", test::pcmFormat(2, c.rate, 24), frames * c.rate, std::nullopt,
+                     frames);
+        show.addStem(folder, "bass.wav", test::pcmFormat(1, c.rate, 16), frames * c.rate, std::nullopt,
+                     frames + 2);
     }
     Velmora::exportShow(show.load(), folder / "pkg");
     return folder / "pkg";
@@ -65,8 +70,10 @@ struct Decoded {
 // sync word's end); the frame truly begins with a level change, the one nearest that estimate.
 std::int64_t boundary(const std::vector<float>& samples, std::int64_t estimate) {
     std::int64_t best = -1;
-    for (auto i = std::max<std::int64_t>(1, estimate - 6); i <= estimate + 6 && i < static_cast<std::int64_t>(samples.size()); ++i)
-        if ((samples[i - 1] < 0) != (samples[i] < 0) && (best < 0 || std::abs(i - estimate) < std::abs(best - estimate)))
+    for (auto i = std::max<std::int64_t>(1, estimate - 6);
+         i <= estimate + 6 && i < static_cast<std::int64_t>(samples.size()); ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0) &&
+            (best < 0 || std::abs(i - estimate) < std::abs(best - estimate)))
             best = i;
     return best < 0 && estimate < 6 ? 0 : best;  // the file's first sample begins the first frame
 }
@@ -87,7 +94,8 @@ std::vector<Decoded> decode(const fs::path& file, int fps, int rate, std::int64_
         const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data()) + *header.dataOffset + 3 * i;
         const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) << 8 |
                                                      static_cast<std::uint32_t>(at[1]) << 16 |
-                                                     static_cast<std::uint32_t>(at[2]) << 24) >> 8;
+                                                     static_cast<std::uint32_t>(at[2]) << 24) >>
+                           8;
         samples[i] = static_cast<float>(value / 8388608.0);
     }
     LTCDecoder* decoder = ltc_decoder_create(rate / fps, 64);
@@ -97,13 +105,15 @@ std::vector<Decoded> decode(const fs::path& file, int fps, int rate, std::int64_
         while (ltc_decoder_read(decoder, &frame)) {
             SMPTETimecode time;
             ltc_frame_to_time(&time, &frame.ltc, 0);
-            frames.push_back({((time.hours * 60 + time.mins) * 60 + time.secs) * std::int64_t{fps} + time.frame,
-                              boundary(samples, frame.off_start), ltc_frame_get_user_bits(&frame.ltc) == 0, frame.ltc.dfbit != 0});
+            frames.push_back(
+                {((time.hours * 60 + time.mins) * 60 + time.secs) * std::int64_t{fps} + time.frame,
+                 boundary(samples, frame.off_start), ltc_frame_get_user_bits(&frame.ltc) == 0,
+                 frame.ltc.dfbit != 0});
         }
     };
     for (std::size_t at = 0; at < samples.size(); at += 1024) {
-        ltc_decoder_write_float(decoder, samples.data() + at, std::min<std::size_t>(1024, samples.size() - at),
-                                static_cast<ltc_off_t>(at));
+        ltc_decoder_write_float(decoder, samples.data() + at,
+                                std::min<std::size_t>(1024, samples.size() - at), static_cast<ltc_off_t>(at));
         drain();
     }
     // A frame is recognised by the level change that begins the next one; at the song's end that
@@ -122,10 +132,12 @@ TEST_P(CorvaneTimecode, EveryFrameDecodesInOrderFromTheEntrysStartWhereItBelongs
     TempDir place;
     const auto package = exportTimecodeShow(c, place);
     const auto out = place / "Handoff";
-    const auto result = test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "live"});
+    const auto result =
+        test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "live"});
     ASSERT_EQ(result.status, 0) << result.err;
 
-    for (const auto& [entry, start, seconds] : {std::tuple{"e1", c.firstStart, 1}, std::tuple{"e2", c.secondStart, 2}}) {
+    for (const auto& [entry, start, seconds] :
+         {std::tuple{"e1", c.firstStart, 1}, std::tuple{"e2", c.secondStart, 2}}) {
         SCOPED_TRACE(entry);
         std::int64_t length = 0;
         const auto frames = decode(out / "Audio" / entry / "ltc.wav", c.fps, c.rate, length);
@@ -142,12 +154,14 @@ TEST_P(CorvaneTimecode, EveryFrameDecodesInOrderFromTheEntrysStartWhereItBelongs
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, CorvaneTimecode,
-    ::testing::Values(TimecodeCase{"Film24At44100", 24, 44100, 0, 24 * 3600},      // 1837.5 samples a frame
-                      TimecodeCase{"PAL25At48000", 25, 48000, 90000, 25 * 3723 + 7},  // 01:00:00:00, 01:02:03:07
-                      TimecodeCase{"NTSC30At96000", 30, 96000, 30 * 86399, 30 * 86397}),  // near the day's end
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, CorvaneTimecode,
+                         ::testing::Values(TimecodeCase{"Film24At44100", 24, 44100, 0,
+                                                        24 * 3600},  // 1837.5 samples a frame
+                                           TimecodeCase{"PAL25At48000", 25, 48000, 90000,
+                                                        25 * 3723 + 7},  // 01:00:00:00, 01:02:03:07
+                                           TimecodeCase{"NTSC30At96000", 30, 96000, 30 * 86399,
+                                                        30 * 86397}),  // near the day's end
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CorvaneTimecodeRate, ARateLTCCannotCarryStopsTheHandoffBeforeAnythingIsWritten) {
     TempDir place;
@@ -157,7 +171,8 @@ TEST(CorvaneTimecodeRate, ARateLTCCannotCarryStopsTheHandoffBeforeAnythingIsWrit
         manifest["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
     });
     const auto out = place / "Handoff";
-    const auto result = test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
+    const auto result =
+        test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "LTC needs 24, 25 or 30 fps, not 29.\n");
     EXPECT_FALSE(fs::exists(out));

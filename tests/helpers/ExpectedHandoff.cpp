@@ -16,14 +16,16 @@ std::set<ExpectedClip> expectedClips(const ShowManifest& manifest) {
     std::set<ExpectedClip> clips;
     for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
         const auto& song = manifest.setlist[i];
-        const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
+        const auto next =
+            i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
         std::vector<std::string> roles{"click"};
         if (rows.count("ltc")) roles.push_back("ltc");
         for (const auto& stem : song.stems) roles.push_back(stem.role);
         for (const auto& role : roles) {
             const bool cut = rows.at(role)->destination == ShowProject::Destination::iem || role == "ltc";
             const auto until = cut ? std::min(next, song.endFrame) : song.endFrame;
-            clips.insert({role, "Audio/" + song.id() + "/" + role + ".wav", song.startFrame, until - song.startFrame});
+            clips.insert(
+                {role, "Audio/" + song.id() + "/" + role + ".wav", song.startFrame, until - song.startFrame});
         }
     }
     return clips;
@@ -33,9 +35,11 @@ ExpectedTempo expectedTempo(const ShowManifest& manifest, const std::filesystem:
     ExpectedTempo expected;
     for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
         const auto& song = manifest.setlist[i];
-        const auto map = nlohmann::json::parse(readFile(package / song.folder / "tempo.json")).get<TempoMap>();
+        const auto map =
+            nlohmann::json::parse(readFile(package / song.folder / "tempo.json")).get<TempoMap>();
         const SampleClock clock(map, manifest.sampleRate);
-        const auto stop = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
+        const auto stop =
+            i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
         const auto inForce = [&](std::int64_t tick) {
             double bpm = 0;
             for (const auto& tempo : map.tempos)
@@ -47,7 +51,8 @@ ExpectedTempo expectedTempo(const ShowManifest& manifest, const std::filesystem:
                 expected.tempos.insert({song.startFrame + clock.frameAt(tempo.tick), inForce(tempo.tick)});
         for (const auto& meter : map.meters)
             if (song.startFrame + clock.frameAt(meter.tick) < stop) {
-                expected.meters.insert({song.startFrame + clock.frameAt(meter.tick), meter.numerator, meter.denominator});
+                expected.meters.insert(
+                    {song.startFrame + clock.frameAt(meter.tick), meter.numerator, meter.denominator});
                 expected.tempos.insert({song.startFrame + clock.frameAt(meter.tick), inForce(meter.tick)});
             }
     }

@@ -22,7 +22,8 @@ std::set<ExpectedClip> expectedClips(const ShowManifest& manifest);
 
 struct ExpectedTempo {
     std::set<std::pair<std::int64_t, double>> tempos;  // show frame, bpm in force from there
-    std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> meters;  // show frame, numerator, denominator
+    std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>>
+        meters;  // show frame, numerator, denominator
 };
 
 // Each song's tempo.json at its show start, up to where the next song starts. A meter change is

@@ -61,8 +61,9 @@ std::vector<float> clickSamples(const fs::path& file) {
     const auto bytes = test::readFile(file);
     const auto width = header.format->bitsPerSample / 8;
     for (std::uint64_t i = 0; i < header.sampleCount.value_or(0); ++i)
-        samples.push_back(decodeSample(reinterpret_cast<const std::uint8_t*>(bytes.data()) + *header.dataOffset + i * width,
-                                       header.format->bitsPerSample, header.format->audioFormat == 3));
+        samples.push_back(
+            decodeSample(reinterpret_cast<const std::uint8_t*>(bytes.data()) + *header.dataOffset + i * width,
+                         header.format->bitsPerSample, header.format->audioFormat == 3));
     return samples;
 }
 
@@ -88,8 +89,10 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
     for (const auto& song : setlist) clicks.push_back(clickSamples(package / song.folder / "click.wav"));
     const auto expectedClick = [&](std::int64_t frame) {
         for (std::size_t i = 0; i < setlist.size(); ++i) {
-            const auto cut = i + 1 < setlist.size() ? std::min(setlist[i].endFrame, setlist[i + 1].startFrame) : setlist[i].endFrame;
-            if (setlist[i].startFrame <= frame && frame < cut) return clicks[i].at(static_cast<std::size_t>(frame - setlist[i].startFrame));
+            const auto cut = i + 1 < setlist.size() ? std::min(setlist[i].endFrame, setlist[i + 1].startFrame)
+                                                    : setlist[i].endFrame;
+            if (setlist[i].startFrame <= frame && frame < cut)
+                return clicks[i].at(static_cast<std::size_t>(frame - setlist[i].startFrame));
         }
         return 0.0f;
     };
@@ -101,8 +104,9 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
     for (const auto from : windows) {
         SCOPED_TRACE("window from frame " + std::to_string(from));
         const auto out = folder / ("window-" + std::to_string(from) + ".wav");
-        const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string(),
-                                                                 "--from", std::to_string(from), "--frames", std::to_string(2 * half)});
+        const auto result = test::runProgram(
+            liveboardProgram(), {"--open-show", package.string(), "--render", out.string(), "--from",
+                                 std::to_string(from), "--frames", std::to_string(2 * half)});
         ASSERT_EQ(result.status, 0) << result.err;
         const auto before = TimelineReader(timeline, from).read(from, 2 * half);
         const auto bounce = readBounce(out);
@@ -165,13 +169,14 @@ TEST_F(Liveboard, RefusesAClickThatIsNotTheSongsMonoTrack) {
     // carries the click and still renders.
     test::replaceMedia(package, "Songs/e1/click.wav", test::wavFile(test::pcmFormat(2, 48000, 16), 48000));
     const auto out = folder / "never.wav";
-    const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()},
-                                         {{"ORAVI_SHOW_LANG", "en"}});
+    const auto result =
+        test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()},
+                         {{"ORAVI_SHOW_LANG", "en"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "The click WAV of Song A does not match the show format.\n");
     EXPECT_FALSE(fs::exists(out));
-    const auto foh = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string(),
-                                                          "--lanes", "foh"});
+    const auto foh = test::runProgram(
+        liveboardProgram(), {"--open-show", package.string(), "--render", out.string(), "--lanes", "foh"});
     EXPECT_EQ(foh.status, 0) << foh.err;
 }
 
