@@ -69,8 +69,8 @@ std::vector<float> clickSamples(const fs::path& file) {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The demonstration show rendered in windows across every song start (where one click is cut and
-// the next begins). The reader's own mix is the render as it was before the
+// The demonstration show rendered in windows across every song start and the whole overlap after
+// it (where one click is cut, the next begins and the earlier song's other lanes still play). The reader's own mix is the render as it was before the
 // click joined it: every lane but the click port must still be that, bit for bit.
 TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeavesEveryOtherLaneAsItWas) {
     ASSERT_TRUE(fs::exists(liveboardProgram())) << liveboardProgram();
@@ -97,22 +97,23 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
         return 0.0f;
     };
 
-    constexpr std::int64_t half = 4800;
-    std::vector<std::int64_t> windows{0};
-    for (std::size_t i = 1; i < setlist.size(); ++i) windows.push_back(setlist[i].startFrame - half);
+    constexpr std::int64_t margin = 4800;
+    std::vector<std::pair<std::int64_t, std::int64_t>> windows{{0, 2 * margin}};  // first frame, frames
+    for (std::size_t i = 1; i < setlist.size(); ++i)
+        windows.push_back({setlist[i].startFrame - margin, setlist[i - 1].endFrame - setlist[i].startFrame + 2 * margin});
     std::int64_t clicksHeard = 0;
-    for (const auto from : windows) {
+    for (const auto& [from, length] : windows) {
         SCOPED_TRACE("window from frame " + std::to_string(from));
         const auto out = folder / ("window-" + std::to_string(from) + ".wav");
         const auto result = test::runProgram(
             liveboardProgram(), {"--open-show", package.string(), "--render", out.string(), "--from",
-                                 std::to_string(from), "--frames", std::to_string(2 * half)});
+                                 std::to_string(from), "--frames", std::to_string(length)});
         ASSERT_EQ(result.status, 0) << result.err;
-        const auto before = TimelineReader(timeline, from).read(from, 2 * half);
+        const auto before = TimelineReader(timeline, from).read(from, length);
         const auto bounce = readBounce(out);
         ASSERT_EQ(bounce.samples.size(), before.size());
         std::int64_t wrongLanes = 0, wrongClicks = 0, silentBefore = 0;
-        for (std::int64_t f = 0; f < 2 * half; ++f) {
+        for (std::int64_t f = 0; f < length; ++f) {
             for (std::int64_t lane = 0; lane < lanes; ++lane) {
                 const auto at = static_cast<std::size_t>(f * lanes + lane);
                 if (lane != clickLane) {
@@ -126,7 +127,7 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
         }
         EXPECT_EQ(wrongLanes, 0);
         EXPECT_EQ(wrongClicks, 0);
-        EXPECT_EQ(silentBefore, 2 * half) << "the reader itself mixes something onto the click port";
+        EXPECT_EQ(silentBefore, length) << "the reader itself mixes something onto the click port";
     }
     EXPECT_GT(clicksHeard, 0);
 }
