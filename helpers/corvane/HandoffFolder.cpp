@@ -3,12 +3,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "DAWProject.h"
+#include "Decimal.h"
+#include "LTCAudio.h"
 #include "MarkerMIDI.h"
 #include "NewFiles.h"
 #include "Readme.h"
 #include "ReaperProject.h"
 #include "ShowHandoff.h"
-#include "Decimal.h"
 #include "export/PackageTables.h"
 #include "package/PlaybackTimeline.h"
 #include "tempo/SampleClock.h"
@@ -18,7 +20,7 @@ namespace corvane {
 namespace fs = std::filesystem;
 
 nlohmann::json HandoffResult::json() const {
-    nlohmann::json result{{"output", output.string()}, {"songs", songs}};
+    nlohmann::json result{{"output", (dawProject ? *dawProject : output).string()}, {"songs", songs}};
     if (proTools) result["proToolsMessage"] = proToolsMessage;
     return result;
 }
@@ -62,14 +64,34 @@ HandoffResult writeHandoff(const Options& options) {
 
     // Everything is planned first, so an existing file stops the run before anything is written.
     std::map<fs::path, fs::path> links;        // handoff file → package file
+    std::map<fs::path, const Song*> timecodes;  // handoff file → the song whose LTC it holds
     std::map<fs::path, std::string> texts;     // handoff file → content
+    std::uint64_t audioBytes = 0;
     for (const auto& song : handoff.songs) {
-        for (const auto& file : song.audio) links[output / audioPath(song, file)] = file.source;
+        for (const auto& file : song.audio) {
+            if (file.generated()) {
+                timecodes[output / audioPath(song, file)] = &song;
+                audioBytes +=
+                    44 + 3 * static_cast<std::uint64_t>(song.entry.endFrame - song.entry.startFrame);
+            } else {
+                links[output / audioPath(song, file)] = file.source;
+                audioBytes += fs::file_size(file.source);
+            }
+        }
         const auto midi = markerMIDI(song.tempo, song.cues, throughTick(song, handoff.sampleRate));
         texts[output / tempoPath(song)] = std::string(midi.begin(), midi.end());
     }
+    Deliverables deliverables;
+    deliverables.timecode = !timecodes.empty();
+    if (deliverables.timecode) requireLTCRate(handoff.timecodeFPS);
+    std::optional<fs::path> dawProject;
+    if (options.wants("cubase")) {
+        deliverables.dawProject = dawProjectName(handoff.title);
+        deliverables.dawProjectExternal = audioBytes > options.embedLimit;
+        dawProject = output / *deliverables.dawProject;
+    }
     texts[output / "Markers.csv"] = markersTable(handoff);
-    texts[output / "README.txt"] = readme(handoff, options.targets, update);
+    texts[output / "README.txt"] = readme(handoff, options.targets, update, deliverables);
     if (options.wants("reaper")) texts[output / reaperProjectName] = reaperProject(handoff);
 
     if (fs::exists(fs::symlink_status(output)) && !fs::is_directory(output))
@@ -79,17 +101,28 @@ HandoffResult writeHandoff(const Options& options) {
             throw std::runtime_error("\"" + path.string() + "\" exists already; Corvane never replaces a file.");
     };
     for (const auto& [path, source] : links) refuseExisting(path);
+    for (const auto& [path, song] : timecodes) refuseExisting(path);
     for (const auto& [path, text] : texts) refuseExisting(path);
+    if (dawProject) refuseExisting(*dawProject);
 
     for (const auto& [path, source] : links) {
         fs::create_directories(path.parent_path());
         linkOrCopy(source, path);
     }
+    for (const auto& [path, song] : timecodes) {
+        fs::create_directories(path.parent_path());
+        writeLTC(path, handoff.sampleRate, handoff.timecodeFPS, song->entry.entry.timecodeStartFrame,
+                 song->entry.endFrame - song->entry.startFrame);
+    }
     for (const auto& [path, text] : texts) {
         fs::create_directories(path.parent_path());
         writeNewFile(path, text);
     }
-    return {output, static_cast<std::int64_t>(handoff.songs.size()), options.wants("protools")};
+    // Last, as it reads the audio just laid out in the folder.
+    if (dawProject)
+        writeDAWProject(*dawProject, dawProjectXML(handoff, deliverables.dawProjectExternal), handoff, output,
+                        deliverables.dawProjectExternal);
+    return {output, static_cast<std::int64_t>(handoff.songs.size()), options.wants("protools"), dawProject};
 }
 
 }  // namespace corvane

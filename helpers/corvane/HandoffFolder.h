@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "Options.h"
 
@@ -13,8 +14,9 @@ struct HandoffResult {
     std::filesystem::path output;  // the handoff folder
     std::int64_t songs = 0;        // songs handed over
     bool proTools = false;         // Pro Tools was asked for (and got no AAF)
+    std::optional<std::filesystem::path> dawProject;  // the .dawproject file, when Cubase was asked for
 
-    // {"output": …, "songs": …, ["proToolsMessage": …]}
+    // {"output": the .dawproject file when there is one, else the folder, "songs": …, ["proToolsMessage": …]}
     nlohmann::json json() const;
 };
 

@@ -1,13 +1,16 @@
 #include "Options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 namespace corvane {
 
 const char* const usage =
     "usage: Corvane <package> <output-folder> --targets live,cubase,nuendo,reaper,protools\n"
-    "               [--base <earlier package> --entry <setlist entry id>]";
+    "               [--base <earlier package> --entry <setlist entry id>] [--embed-limit <bytes>]\n"
+    "  --embed-limit  the most audio the .dawproject file holds itself (default 4 GiB); above it the\n"
+    "                 file references the handoff's Audio folder";
 
 const std::vector<std::string>& targetNames() {
     static const std::vector<std::string> names{"live", "cubase", "nuendo", "reaper", "protools"};
@@ -52,6 +55,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.base = value;
         } else if (flag == "--entry" && !options.entry) {
             options.entry = value;
+        } else if (flag == "--embed-limit") {
+            std::uint64_t limit = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limit);
+            if (error != std::errc() || end != value.data() + value.size())
+                throw UsageError("--embed-limit needs a number of bytes, not \"" + value + "\"");
+            options.embedLimit = limit;
         } else {
             throw UsageError("unexpected argument \"" + flag + "\"");
         }

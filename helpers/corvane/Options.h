@@ -1,6 +1,8 @@
-// Corvane's command line: <package> <output-folder> --targets <list> [--base <earlier> --entry <id>].
+// Corvane's command line: <package> <output-folder> --targets <list> [--base <earlier> --entry <id>]
+// [--embed-limit <bytes>].
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +23,8 @@ struct Options {
     // The one-song update: both or neither.
     std::optional<std::filesystem::path> base;
     std::optional<std::string> entry;
+    // The most audio a .dawproject file holds itself; above it the file references Audio/.
+    std::uint64_t embedLimit = std::uint64_t{4} << 30;
 
     bool wants(const std::string& target) const;
 };

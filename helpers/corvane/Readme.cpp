@@ -14,33 +14,71 @@ const char* const reaperProjectName = "Show.RPP";
 
 namespace {
 
-std::string instructions(const std::string& target) {
+std::string ltcNote(const Deliverables& deliverables) {
+    return deliverables.timecode
+               ? "  Audio/<entry id>/ltc.wav is the song's timecode (LTC); play it out of the ltc output.\n"
+               : "";
+}
+
+std::string dawProjectNote(const Deliverables& deliverables) {
+    return deliverables.dawProjectExternal
+               ? " It references the audio in the Audio folder beside it: keep the two together.\n"
+               : " It holds all the audio, so it can be moved on its own.\n";
+}
+
+std::string instructions(const std::string& target, const Deliverables& deliverables) {
+    const auto dawProject = deliverables.dawProject.value_or("");
     if (target == "live")
         return "Ableton Live\n"
                "  Make one audio track per role and drag each song's files from Audio/<entry id>/ into the\n"
                "  Arrangement at the song's start time listed above; every file starts at its song's start.\n"
                "  Tempo/<entry id>.mid holds the song's tempo, meter and cues (as markers, tick 0 = song\n"
-               "  start); Markers.csv lists every cue with its show time to set locators from.\n";
+               "  start); Markers.csv lists every cue with its show time to set locators from.\n" +
+               ltcNote(deliverables);
     if (target == "cubase")
-        return "Cubase / Nuendo 14 and later\n"
-               "  Import the WAV files of Audio/<entry id>/ as audio, one track per role, placed at the song's\n"
-               "  start time listed above. Import Tempo/<entry id>.mid as a MIDI file with its tempo track and\n"
-               "  markers, at the same position. Route each track to the outputs listed under Roles.\n";
+        return "Cubase / Nuendo 14 and later\n  Import " + dawProject +
+               " (File > Import > DAWproject). It has one track per role,\n"
+               "  its outputs in the track's comment; every file placed at its song's show start; the tempo\n"
+               "  and meter changes of every song; every song start and cue as a marker. Route each track "
+               "to\n"
+               "  the outputs listed under Roles, not to the main mix. Bitwig Studio and Studio One open\n"
+               "  the same file.\n " +
+               dawProjectNote(deliverables) + ltcNote(deliverables);
     if (target == "nuendo")
-        return "Nuendo 12\n"
-               "  No AAF was made. Import the WAV files of Audio/<entry id>/ as audio at the song's start time\n"
-               "  listed above, and Tempo/<entry id>.mid as a MIDI file with its tempo track and markers.\n";
+        return std::string(
+                   "Nuendo 12\n"
+                   "  No AAF was made. Import the WAV files of Audio/<entry id>/ as audio at the song's "
+                   "start time\n"
+                   "  listed above, and Tempo/<entry id>.mid as a MIDI file with its tempo track and "
+                   "markers.\n") +
+               (deliverables.dawProject
+                    ? "  Nuendo 14 and later import " + dawProject + " instead, the whole show at once.\n"
+                    : "  Nuendo 14 and later import a DAWproject file: hand over for Cubase to get one.\n") +
+               ltcNote(deliverables);
     if (target == "reaper")
         return std::string("REAPER\n  Open ") + reaperProjectName +
                " in this folder. It has one track per role, sent to that role's hardware\n"
                "  outputs and not to the master; every file placed at its song's show start; the tempo and\n"
-               "  meter changes of every song; the cues as markers and each song as a region. Its file paths\n"
-               "  are relative, so keep the project beside the Audio folder.\n";
+               "  meter changes of every song; the cues as markers and each song as a region. Its file "
+               "paths\n"
+               "  are relative, so keep the project beside the Audio folder.\n" +
+               ltcNote(deliverables);
     if (target == "protools")
         return std::string("Pro Tools\n  ") + proToolsMessage +
-               "\n  Import the WAV files of Audio/<entry id>/ to tracks at the song's start time listed above,\n"
-               "  and Tempo/<entry id>.mid for the tempo, meter and markers.\n";
+               "\n  Import the WAV files of Audio/<entry id>/ to tracks at the song's start time listed "
+               "above,\n"
+               "  and Tempo/<entry id>.mid for the tempo, meter and markers.\n" +
+               ltcNote(deliverables);
     return {};
+}
+
+std::string received(const std::string& target, const Deliverables& deliverables) {
+    if (target == "cubase") return "Cubase / Nuendo 14+: " + deliverables.dawProject.value_or("");
+    if (target == "reaper") return std::string("REAPER: ") + reaperProjectName;
+    if (target == "live") return "Ableton Live: the files to import by hand (no Live set)";
+    if (target == "nuendo") return "Nuendo 12: the files to import by hand (no AAF)";
+    if (target == "protools") return "Pro Tools: the files to import by hand (no AAF or session)";
+    return target;
 }
 
 std::string ports(const std::vector<std::int64_t>& list) {
@@ -55,7 +93,7 @@ std::string ports(const std::vector<std::int64_t>& list) {
 }  // namespace
 
 std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& targets,
-                   const std::optional<Update>& update) {
+                   const std::optional<Update>& update, const Deliverables& deliverables) {
     std::ostringstream out;
     out << "Handoff of \"" << handoff.title << "\", made by Corvane from the show package\n"
         << handoff.package.string() << "\n\n"
@@ -65,9 +103,20 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
         << "                               its song's start and is as long as the song\n"
         << "  Tempo/<entry id>.mid         the song's tempo and meter map with its cues as markers\n"
         << "  Markers.csv                  every cue with its show sample, show seconds and SMPTE time\n";
+    if (deliverables.timecode)
+        out << "  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit) from its timecode start,\n"
+            << "                               as long as the song\n";
     for (const auto& target : targets)
         if (target == "reaper") out << "  " << reaperProjectName << "                     the REAPER project\n";
-    out << "  No AAF, OMF or other interchange file is made.\n\n";
+    if (deliverables.dawProject)
+        out << "  " << *deliverables.dawProject
+            << "  the DAWproject file (Cubase and Nuendo 14+, Bitwig Studio,\n"
+            << "                               Studio One)"
+            << (deliverables.dawProjectExternal ? ", referencing Audio/" : ", audio inside") << "\n";
+    out << "  No AAF or OMF file is made.\n\n";
+    out << "What each DAW received\n";
+    for (const auto& target : targets) out << "  " << received(target, deliverables) << "\n";
+    out << "\n";
 
     out << "Songs (" << handoff.sampleRate << " Hz, " << handoff.timecodeFPS << " fps non-drop)\n";
     for (const auto& song : handoff.songs) {
@@ -86,8 +135,8 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
         for (const auto& change : update->changes) out << "  " << change.role << ".wav: " << describe(change.kind) << "\n";
     }
 
-    out << "\nImporting by hand\n";
-    for (const auto& target : targets) out << "\n" << instructions(target);
+    out << "\nOpening it in each DAW\n";
+    for (const auto& target : targets) out << "\n" << instructions(target, deliverables);
     return out.str();
 }
 

@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "base/GuardedFiles.h"
+#include "package/ClickPlacement.h"
 
 namespace corvane {
 
 namespace fs = std::filesystem;
+using oravi::ClickPlacement;
 using oravi::ShowManifest;
 
 std::string mediaPath(const ShowManifest::Entry& entry, const std::string& role) {
@@ -38,20 +40,6 @@ oravi::TempoMap readTempo(const fs::path& root, const ShowManifest::Entry& entry
     return map;
 }
 
-// The click is not a clip of the timeline; it plays like the other in-ear roles: from the song's
-// start until the next song starts.
-std::optional<AudioFile> click(const oravi::PlaybackTimeline& timeline, std::size_t index) {
-    const auto& manifest = timeline.manifest;
-    const auto& entry = manifest.setlist[index];
-    const auto path = mediaPath(entry, "click");
-    const auto row = std::find_if(manifest.patch.begin(), manifest.patch.end(),
-                                  [](const auto& patch) { return patch.role == "click"; });
-    if (!manifest.media.count(path) || row == manifest.patch.end()) return std::nullopt;
-    auto until = entry.endFrame;
-    if (index + 1 < manifest.setlist.size()) until = std::min(until, manifest.setlist[index + 1].startFrame);
-    return AudioFile{"click", oravi::Velmora::child(path, timeline.root), row->ports, entry.startFrame, until};
-}
-
 }  // namespace
 
 ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::optional<std::string>& entry) {
@@ -65,7 +53,13 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
         cuesByEntry[cue.entry].push_back(std::move(cue));
 
     ShowHandoff handoff{timeline.root, manifest.title, manifest.sampleRate, manifest.timecodeFPS, manifest.patch, {}};
-    // The loader made one clip per stem, in setlist order and then stem order.
+    // The loader made one clip per stem, in setlist order and then stem order; the click is placed
+    // as the player places it.
+    std::map<std::size_t, ClickPlacement> clicks;
+    for (auto& placement : oravi::clickPlacements(timeline))
+        clicks.emplace(placement.song, std::move(placement));
+    const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(),
+                                  [](const auto& patch) { return patch.role == "ltc"; });
     std::size_t clip = 0;
     for (std::size_t index = 0; index < manifest.setlist.size(); ++index) {
         const auto& scheduled = manifest.setlist[index];
@@ -78,7 +72,15 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
             const auto& source = timeline.clips.at(firstClip + s);
             song.audio.push_back({scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
         }
-        if (auto file = click(timeline, index)) song.audio.push_back(std::move(*file));
+        if (const auto click = clicks.find(index); click != clicks.end())
+            song.audio.push_back(
+                {"click", click->second.url, click->second.ports, click->second.from, click->second.until});
+        if (ltc != manifest.patch.end()) {
+            auto until = scheduled.endFrame;
+            if (index + 1 < manifest.setlist.size())
+                until = std::min(until, manifest.setlist[index + 1].startFrame);
+            song.audio.push_back({"ltc", {}, ltc->ports, scheduled.startFrame, until});
+        }
         for (const auto& file : song.audio) requirePlainName(file.role);
         handoff.songs.push_back(std::move(song));
     }

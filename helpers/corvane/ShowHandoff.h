@@ -17,16 +17,18 @@ namespace corvane {
 
 struct AudioFile {
     std::string role;
-    std::filesystem::path source;     // inside the package
+    std::filesystem::path source;     // inside the package; empty for the timecode, which is generated
     std::vector<std::int64_t> ports;  // the role's physical outputs; one per channel
     std::int64_t from = 0;            // show frames, as the timeline loader placed the clip
     std::int64_t until = 0;           // exclusive; in-ear roles stop where the next song starts
+
+    bool generated() const { return source.empty(); }
 };
 
 struct Song {
     oravi::ShowManifest::Entry entry;
     oravi::TempoMap tempo;           // the package's tempo.json of the song
-    std::vector<AudioFile> audio;    // the stems in manifest order, then the click
+    std::vector<AudioFile> audio;    // the stems in manifest order, then the click, then the LTC
     std::vector<Cue> cues;           // in show order
 };
 
@@ -40,6 +42,9 @@ struct ShowHandoff {
 };
 
 // Gathers the songs of a loaded package: all of them, or only the entry named (which must exist).
+// When the patch has an "ltc" row every song also gets its timecode audio on that row's ports,
+// from the song's start until the next song starts: two timecodes mixed in an overlap would be
+// read as neither.
 ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::optional<std::string>& entry);
 
 // The package-relative file of a song's role, as the manifest's media keys name it.

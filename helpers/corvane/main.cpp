@@ -1,6 +1,6 @@
-// Corvane, our stand-in for the handoff tool: hands a show package to other DAWs as a folder a
-// person imports by hand (audio, tempo and marker files, a README, and a REAPER project when
-// asked for). It makes no AAF or other interchange file and says so.
+// Corvane, our stand-in for the handoff tool: hands a show package to other DAWs as a folder of
+// audio, tempo and marker files with a README, the show's timecode as LTC audio when the patch has
+// an ltc row, a REAPER project and a DAWproject file when asked for. It makes no AAF and says so.
 #include <iostream>
 #include <string>
 #include <vector>

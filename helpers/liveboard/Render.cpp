@@ -1,9 +1,11 @@
 #include "Render.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "FloatWAVWriter.h"
+#include "package/ClickPlacement.h"
 #include "package/TimelineReader.h"
 
 namespace oravi::liveboard {
@@ -23,6 +25,21 @@ std::int64_t render(const PlaybackTimeline& timeline, const Options& options) {
     const auto channels = fohOnly ? 2 : lanes;
 
     TimelineReader reader(timeline, options.from);
+    // The click is an in-ear signal: it joins the port lanes only, never the front-of-house pair.
+    // It has a lane of its own (no stem may use the click row's port), so adding it there leaves
+    // every other lane exactly as the reader mixed it.
+    std::optional<TimelineReader> clicks;
+    std::vector<float> clickBlock;
+    std::vector<std::size_t> clickLanes;
+    if (!fohOnly) {
+        auto clickOnly = clickTimeline(timeline);
+        for (const auto& clip : clickOnly.clips)
+            for (const auto port : clip.ports) clickLanes.push_back(static_cast<std::size_t>(port - 1));
+        std::sort(clickLanes.begin(), clickLanes.end());
+        clickLanes.erase(std::unique(clickLanes.begin(), clickLanes.end()), clickLanes.end());
+        clicks.emplace(std::move(clickOnly), options.from);
+        clickBlock.resize(static_cast<std::size_t>(blockFrames * lanes));
+    }
     FloatWAVWriter writer(*options.render, static_cast<std::uint16_t>(std::min<std::int64_t>(channels, 0xFFFF)),
                           static_cast<std::uint32_t>(timeline.rate()), static_cast<std::uint64_t>(frames));
     std::vector<float> block(static_cast<std::size_t>(blockFrames * lanes));
@@ -37,6 +54,12 @@ std::int64_t render(const PlaybackTimeline& timeline, const Options& options) {
             }
             writer.append(pair.data(), static_cast<std::uint64_t>(count));
         } else {
+            if (clicks) {
+                clicks->read(options.from + done, count, clickBlock.data());
+                for (std::int64_t f = 0; f < count; ++f)
+                    for (const auto lane : clickLanes)
+                        block[f * lanes + lane] += clickBlock[f * lanes + lane];
+            }
             writer.append(block.data(), static_cast<std::uint64_t>(count));
         }
         done += count;

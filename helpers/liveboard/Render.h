@@ -1,5 +1,6 @@
 // Bounces a loaded show through the timeline reader into a new 32-bit float WAV: every lane
-// (ports, then the front-of-house pair) or only the front-of-house pair.
+// (ports, then the front-of-house pair) with each song's click.wav added on the click port, or only
+// the front-of-house pair (which never carries the click).
 #pragma once
 
 #include "Options.h"

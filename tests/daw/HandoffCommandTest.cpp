@@ -34,15 +34,17 @@ struct HandoffCommand : ::testing::Test {
     }
 };
 
-TEST_F(HandoffCommand, AllHandsTheWholeShowToTheFiveAndPrintsTheFolderAndTheProToolsNote) {
+TEST_F(HandoffCommand, AllHandsTheWholeShowToTheFiveAndPrintsTheDAWprojectFileAndTheProToolsNote) {
     fs::copy(packages.first(), place / "pkg", fs::copy_options::recursive);
     const auto result = velmora({"all", "pkg", "out"});  // relative to the working folder
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, (place / "out").string() + "\n" + proToolsNote + "\n");
+    // The tool's output is the file a person opens: the DAWproject file, inside the folder.
+    EXPECT_EQ(result.out, (place / "out" / "Test Show.dawproject").string() + "\n" + proToolsNote + "\n");
 
     const auto out = place / "out";
-    for (const char* file : {"Markers.csv", "README.txt", "Show.RPP", "Tempo/e1.mid", "Tempo/e2.mid"})
+    for (const char* file :
+         {"Markers.csv", "README.txt", "Show.RPP", "Test Show.dawproject", "Tempo/e1.mid", "Tempo/e2.mid"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
     const auto project = readFile(out / "Show.RPP");
     const auto readme = readFile(out / "README.txt");

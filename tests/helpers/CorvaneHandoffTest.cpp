@@ -2,19 +2,23 @@
 // what it refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <nlohmann/json.hpp>
-#include <algorithm>
-#include <functional>
-#include <set>
-#include <sstream>
 #include <unistd.h>
 
-#include "daw/HandoffPackages.h"
-#include "export/PackageTables.h"
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
 #include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
+#include "daw/HandoffPackages.h"
+#include "export/PackageTables.h"
+#include "helpers/DemoPackage.h"
+#include "helpers/ExpectedHandoff.h"
 #include "package/PlaybackTimeline.h"
+#include "package/ShowManifest.h"
 #include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -63,17 +67,28 @@ TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersRea
     const auto result = handOver("live,cubase,nuendo,reaper,protools", packages.first());
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out),
-              (json{{"output", out.string()}, {"songs", 2}, {"proToolsMessage", proToolsNote}}));
-    EXPECT_EQ(written(), (std::set<std::string>{"Audio/e1/bass.wav", "Audio/e1/click.wav", "Audio/e1/drums.wav",
-                                                 "Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
-                                                 "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
-                                                 "Tempo/e1.mid", "Tempo/e2.mid"}));
+    EXPECT_EQ(json::parse(result.out), (json{{"output", (out / "Test Show.dawproject").string()},
+                                             {"songs", 2},
+                                             {"proToolsMessage", proToolsNote}}));
+    EXPECT_EQ(written(),
+              (std::set<std::string>{"Audio/e1/bass.wav", "Audio/e1/click.wav", "Audio/e1/drums.wav",
+                                     "Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
+                                     "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
+                                     "Tempo/e1.mid", "Tempo/e2.mid", "Test Show.dawproject"}));
     for (const auto& file : written()) {
-        if (file.rfind("Audio/", 0) != 0) continue;
+        if (file.rfind("Audio/", 0) != 0) continue;  // the package has no timecode row, so no ltc.wav
         const auto source = packages.first() / "Songs" / fs::path(file).lexically_relative("Audio");
         EXPECT_EQ(inode(out / file), inode(source)) << file << " is not a hard link to the package's file";
     }
+    EXPECT_NE(readFile(out / "README.txt")
+                  .find("What each DAW received\n"
+                        "  Ableton Live: the files to import by hand (no Live set)\n"
+                        "  Cubase / Nuendo 14+: Test Show.dawproject\n"
+                        "  Nuendo 12: the files to import by hand (no AAF)\n"
+                        "  REAPER: Show.RPP\n"
+                        "  Pro Tools: the files to import by hand (no AAF or session)\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(out / "README.txt").find("ltc.wav"), std::string::npos);  // no timecode row, no LTC
     // The package stays as it was and still loads.
     EXPECT_EQ(readFile(packages.first() / "show.json"), manifest);
     EXPECT_NO_THROW(PlaybackTimeline::load(packages.first()));
@@ -269,6 +284,79 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     for (const auto& line : project.lines)
         if (line.rfind("PT ", 0) == 0) points.push_back(line);
     EXPECT_EQ(points, (std::vector<std::string>{"PT 0 120 1 262148", "PT 0.9 120 1 262148", "PT 1.9 60 1 262147"}));
+}
+
+// Seconds as the project writes them, back to show frames.
+std::int64_t frames(const std::string& seconds, std::int64_t rate) {
+    return std::llround(std::stod(seconds) * rate);
+}
+
+std::string unquoted(const std::string& text) {
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecodeIncluded) {
+    TempDir place;
+    const auto package = test::exportDemoPackage(place);
+    const auto out = place / "Handoff";
+    const auto result =
+        test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto manifest = json::parse(readFile(package / "show.json")).get<ShowManifest>();
+    const auto rate = manifest.sampleRate;
+    const auto project = parseProject(readFile(out / "Show.RPP"));
+    EXPECT_EQ(project.depth, 0);
+
+    // Every role the show uses, in patch order, on its hardware outputs (counted from 0; 1024
+    // marks a mono send), none into the master. bgv is patched but no song has it.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> routing{
+        {"drums", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},       {"bass", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},
+        {"keys", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},        {"lead", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},
+        {"guide", {"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"}}, {"click", {"HWOUT 1033 0 1 0 0 0 1024 -1:U -1"}},
+        {"ltc", {"HWOUT 1039 0 1 0 0 0 1024 -1:U -1"}}};
+    ASSERT_EQ(project.tracks.size(), routing.size());
+    std::set<test::ExpectedClip> items;
+    for (std::size_t t = 0; t < routing.size(); ++t) {
+        const auto& track = project.tracks[t];
+        const auto role = unquoted(track.name);
+        EXPECT_EQ(role, routing[t].first);
+        EXPECT_EQ(track.sends, routing[t].second) << role;
+        EXPECT_FALSE(track.mainSend) << role << " also plays into the master";
+        for (const auto& item : track.items) {
+            const auto file = unquoted(item.file);
+            EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
+            items.insert({role, file, frames(item.position, rate), frames(item.length, rate)});
+        }
+    }
+    EXPECT_EQ(items, test::expectedClips(manifest));
+    const auto readme = readFile(out / "README.txt");
+    EXPECT_NE(readme.find("  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit)"),
+              std::string::npos)
+        << readme;
+    EXPECT_NE(readme.find("  REAPER: Show.RPP\n"), std::string::npos) << readme;
+
+    // The tempo envelope: every song's tempo and meter changes at their show times.
+    const auto expected = test::expectedTempo(manifest, package);
+    std::set<std::pair<std::int64_t, double>> tempos;
+    std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> meters;
+    for (const auto& line : project.lines) {
+        if (line.rfind("PT ", 0) != 0) continue;
+        std::stringstream fields(line.substr(3));
+        std::string seconds;
+        double bpm = 0;
+        int shape = 0;
+        long long meter = 0;
+        fields >> seconds >> bpm >> shape;
+        const auto frame = frames(seconds, rate);
+        const auto match = std::find_if(
+            expected.tempos.begin(), expected.tempos.end(),
+            [&](const auto& tempo) { return tempo.first == frame && std::abs(tempo.second - bpm) < 1e-5; });
+        EXPECT_NE(match, expected.tempos.end()) << line;
+        if (match != expected.tempos.end()) tempos.insert(*match);
+        if (fields >> meter) meters.insert({frame, meter % 65536, meter / 65536});
+    }
+    EXPECT_EQ(tempos, expected.tempos);
+    EXPECT_EQ(meters, expected.meters);
 }
 
 struct RefusalCase {
