@@ -199,7 +199,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
         const auto bytes = boundedFile(tempoFile, tempoFileBound);
-        verifyClock(inspect, parseJSON(bytes).get<TempoMap>());
+        verifyClock(inspect, decodeJSONFile(tempoFile, [&] { return parseJSON(bytes).get<TempoMap>(); }));
     }
 
     json rolePorts = json::object();

@@ -7,6 +7,7 @@
 #include "inspect/LoadedShow.h"
 #include "inspect/SongInspection.h"
 #include "base/GuardedFiles.h"
+#include "base/JSONParse.h"
 #include "base/Parallel.h"
 #include "model/Validation.h"
 
@@ -37,7 +38,8 @@ LoadedShow read(const std::filesystem::path& url, ProgressObserver* progress) {
     ProgressTracker tracker(progress);
     LoadedShow show;
     show.source = resolvedPath(url);
-    show.project = decodeShowProject(boundedFile(show.source, worksheetBound));
+    const auto bytes = boundedFile(show.source, worksheetBound);
+    show.project = decodeJSONFile(show.source, [&] { return decodeShowProject(bytes); });
     validate(show.project);
     const auto worksheetFolder = show.source.parent_path();
 

@@ -120,7 +120,7 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     timeline.root = resolvedPath(url);
     const auto manifestURL = timeline.root / "show.json";
     const auto bytes = boundedFile(manifestURL, manifestBound);
-    timeline.manifest = parseJSON(bytes).get<ShowManifest>();
+    timeline.manifest = decodeJSONFile(manifestURL, [&] { return parseJSON(bytes).get<ShowManifest>(); });
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);
