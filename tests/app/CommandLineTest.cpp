@@ -15,6 +15,8 @@ const std::string handoffUsageZh = "用法：Velmora --handoff 目標 演出包 
 const std::string handoffUsageEn = "Usage: Velmora --handoff target package output-folder [earlier-package song-id]\n";
 const std::string dawUsageZh = "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]\n";
 const std::string dawUsageEn = "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]\n";
+const std::string verifyUsageZh = "用法：Velmora --verify 演出包 [另一個演出包]\n";
+const std::string verifyUsageEn = "Usage: Velmora --verify package [other-package]\n";
 
 struct UsageCase {
     std::vector<std::string> arguments;
@@ -54,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--handoff", "a", "b", "c", "d"}, handoffUsageZh, handoffUsageEn},
                       UsageCase{{"--handoff", "a", "b", "c", "d", "e", "f"}, handoffUsageZh, handoffUsageEn},
                       UsageCase{{"--to-daw", "a"}, dawUsageZh, dawUsageEn},
-                      UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn}));
+                      UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn},
+                      UsageCase{{"--verify"}, verifyUsageZh, verifyUsageEn},
+                      UsageCase{{"--verify", "a", "b", "c"}, verifyUsageZh, verifyUsageEn}));
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;
