@@ -60,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--verify"}, verifyUsageZh, verifyUsageEn},
                       UsageCase{{"--verify", "a", "b", "c"}, verifyUsageZh, verifyUsageEn}));
 
+TEST(Operands, AnEmptyPathIsSaidInPlainWordsWithoutTheLibrarysText) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--inspect", ""}, {"--export", "--demo", ""}, {"--verify", ""}, {"--to-daw", "", "daw"}}) {
+        const auto en = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "en"}});
+        EXPECT_EQ(en.status, 1);
+        EXPECT_EQ(en.err, "A path cannot be empty.\n") << arguments[0];
+        const auto zh = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "zh"}});
+        EXPECT_EQ(zh.err, "路徑不能是空的。\n") << arguments[0];
+    }
+}
+
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;
     for (const std::vector<std::string>& arguments :

@@ -2,9 +2,8 @@
 // sent SIGINT, SIGHUP or SIGTERM at several moments of an export, a DAW import and a handoff. It
 // says in one line that nothing was written, exits with 128 plus the signal's number, and leaves no
 // staging folder, no destination and no helper process behind.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +74,8 @@ public:
     bool catchesInterruptions() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         for (std::string line; std::getline(status, line);)
-            if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+            if (line.starts_with("SigCgt:"))
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
         return false;
     }
     int wait() {
@@ -134,12 +134,15 @@ struct SlowBundle {
     SlowBundle() {
         fs::create_directories(program.parent_path());
         fs::copy_file(test::velmoraProgram(), program);
-        test::writeScript(helpers / "quaverloom-cli", "#!/bin/sh\necho $$ > \"" + (dir / "helper.pid").string() +
-                                                          "\"\nexec sleep 30\n");
-        test::writeScript(helpers / "Corvane", "#!/bin/sh\nmkdir \"$2\" && touch \"$2/begun.txt\"\necho $$ > \"" +
-                                                   (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
+        test::writeScript(helpers / "quaverloom-cli",
+                          "#!/bin/sh\necho $$ > \"" + (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
+        test::writeScript(helpers / "Corvane",
+                          "#!/bin/sh\nmkdir \"$2\" && touch \"$2/begun.txt\"\necho $$ > \"" +
+                              (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
     }
-    bool helperStarted() const { return fs::exists(dir / "helper.pid") && fs::file_size(dir / "helper.pid") > 0; }
+    bool helperStarted() const {
+        return fs::exists(dir / "helper.pid") && fs::file_size(dir / "helper.pid") > 0;
+    }
     pid_t helper() const { return static_cast<pid_t>(std::stoi(test::readFile(dir / "helper.pid"))); }
 };
 
@@ -154,7 +157,8 @@ struct InterruptionCase {
 std::string describe(const ::testing::TestParamInfo<InterruptionCase>& info) {
     static const char* const moments[] = {"Begun", "Staging", "Helper"};
     std::string name = std::string(info.param.command + 2) + moments[static_cast<int>(info.param.moment)];
-    for (const int signal : info.param.signals) name += signal == SIGINT ? "Int" : signal == SIGTERM ? "Term" : "Hup";
+    for (const int signal : info.param.signals)
+        name += signal == SIGINT ? "Int" : signal == SIGTERM ? "Term" : "Hup";
     for (auto& c : name)
         if (c == '-') c = '_';
     return name;
@@ -188,9 +192,9 @@ TEST_P(Interruption, SaysSoExitsWith128PlusTheSignalAndLeavesNothing) {
     if (std::string(param.command) == "--to-daw") {
         // The import verifies a real package before it starts the DAW utility.
         fs::remove_all(place / "pkg");
-        const auto exported = test::runProgram(test::velmoraProgram(), {"--export", show.worksheetPath().string(),
-                                                                        (place / "pkg").string()},
-                                               {{"ORAVI_SHOW_LANG", "en"}});
+        const auto exported = test::runProgram(
+            test::velmoraProgram(), {"--export", show.worksheetPath().string(), (place / "pkg").string()},
+            {{"ORAVI_SHOW_LANG", "en"}});
         ASSERT_EQ(exported.status, 0) << exported.err;
     }
     const auto before = namesIn(place.path());

@@ -25,7 +25,8 @@ struct VerifyCommand : ::testing::Test {
         Velmora::exportShow(show.load(), place / name);
         return place / name;
     }
-    test::ProgramResult verify(const std::vector<std::string>& packages, const std::string& language = "en") const {
+    test::ProgramResult verify(const std::vector<std::string>& packages,
+                               const std::string& language = "en") const {
         std::vector<std::string> arguments{"--verify"};
         arguments.insert(arguments.end(), packages.begin(), packages.end());
         return test::runProgram(test::velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", language}},

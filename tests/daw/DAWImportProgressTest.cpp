@@ -26,7 +26,8 @@ struct ObservedImport : ::testing::Test {
 
     std::set<std::string> namesInDir() const {
         std::set<std::string> names;
-        for (const auto& item : fs::directory_iterator(dir.path())) names.insert(item.path().filename().string());
+        for (const auto& item : fs::directory_iterator(dir.path()))
+            names.insert(item.path().filename().string());
         return names;
     }
 };
@@ -55,8 +56,9 @@ TEST_F(ObservedImport, StopsWhenAskedAtAnyMomentAndLeavesNothing) {
     for (std::size_t question = 1; question <= counting.questions(); question += 2) {
         SCOPED_TRACE("stopped at question " + std::to_string(question));
         RecordingObserver observer(question);
-        EXPECT_THROW(DAWBridge::importPackage(package, DAWBridge::ImportMode::show(), destination, standIn, &observer),
-                     OperationCancelled);
+        EXPECT_THROW(
+            DAWBridge::importPackage(package, DAWBridge::ImportMode::show(), destination, standIn, &observer),
+            OperationCancelled);
         EXPECT_EQ(namesInDir(), before);
         EXPECT_TRUE(stagingFolders(dir.path()).empty());
     }

@@ -47,7 +47,8 @@ TEST_F(ObservedExport, ReportsRiseToTheTotalOfEveryFileWritten) {
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front().bytesDone, 0);
     EXPECT_EQ(reports.front().songs, 2u);
-    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone);
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].bytesDone, reports[i - 1].bytesDone);
     // Six audio files of one second: 2 × (stereo 24-bit + mono 16-bit + mono 16-bit click) + headers.
     const std::int64_t audio = 2 * (48000 * 6 + 48000 * 2 + 48000 * 2 + 3 * 44);
     EXPECT_EQ(reports.back().bytesTotal, audio);

@@ -10,7 +10,9 @@
 namespace oravi {
 namespace {
 
-QString toolkitText(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
+QString toolkitText(const char* context, const char* text) {
+    return QCoreApplication::translate(context, text);
+}
 
 TEST(ToolkitTranslation, ChineseTranslatesTheFileDialogsOwnWords) {
     test::ScopedLanguage chinese("zh");

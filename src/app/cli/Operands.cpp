@@ -19,7 +19,8 @@ std::string fileSystemMessage(const std::filesystem::filesystem_error& failure) 
     const auto name = failure.path1().filename().string();
     if (failure.path1().empty()) return emptyPathMessage();
     const auto reason = failure.code().message();
-    return uiText("無法處理「" + name + "」：" + reason + "。", "Could not handle \"" + name + "\": " + reason + ".");
+    return uiText("無法處理「" + name + "」：" + reason + "。",
+                  "Could not handle \"" + name + "\": " + reason + ".");
 }
 
 }  // namespace oravi::commands

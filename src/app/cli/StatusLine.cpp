@@ -57,7 +57,8 @@ std::string statusText(const ProgressReport& report, double seconds, std::size_t
     const auto done = static_cast<double>(report.bytesDone);
     const auto total = static_cast<double>(report.bytesTotal);
     if (report.bytesTotal > 0) {
-        text += uiText(" · " + megabytes(done) + "／" + megabytes(total), " · " + megabytes(done) + " of " + megabytes(total));
+        text += uiText(" · " + megabytes(done) + "／" + megabytes(total),
+                       " · " + megabytes(done) + " of " + megabytes(total));
     } else if (report.bytesDone > 0) {
         text += " · " + megabytes(done);
     }
@@ -66,7 +67,8 @@ std::string statusText(const ProgressReport& report, double seconds, std::size_t
         const double rate = done / seconds;
         text += " · " + megabytes(rate) + "/s";
         if (report.bytesTotal > report.bytesDone)
-            text += uiText(" · 約剩" + duration((total - done) / rate), " · " + duration((total - done) / rate) + " left");
+            text += uiText(" · 約剩" + duration((total - done) / rate),
+                           " · " + duration((total - done) / rate) + " left");
     }
     return fitted(text, columns);
 }

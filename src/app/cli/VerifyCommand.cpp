@@ -30,8 +30,9 @@ std::string summary(const PlaybackTimeline& timeline) {
     const auto songs = std::to_string(manifest.setlist.size());
     const auto files = std::to_string(manifest.media.size());
     const auto length = showLength(timeline);
-    return uiText(manifest.title + " · " + songs + "首 · " + files + "個檔案 · " + length + " · 驗證無誤",
-                  manifest.title + " · " + songs + " songs · " + files + " files · " + length + " · verified");
+    return uiText(
+        manifest.title + " · " + songs + "首 · " + files + "個檔案 · " + length + " · 驗證無誤",
+        manifest.title + " · " + songs + " songs · " + files + " files · " + length + " · verified");
 }
 
 // The package-relative paths whose content differs between the two, in path order; "show.json"
