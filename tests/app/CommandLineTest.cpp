@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/RunProgram.h"
+#include "support/ShowFixture.h"
 #include "support/TempDir.h"
 
 namespace oravi {
@@ -61,8 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--verify", "a", "b", "c"}, verifyUsageZh, verifyUsageEn}));
 
 TEST(Operands, AnEmptyPathIsSaidInPlainWordsWithoutTheLibrarysText) {
+    test::ShowFixture show;
+    show.addDefaultStems("songs/a");
+    show.save();
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--inspect", ""}, {"--export", "--demo", ""}, {"--verify", ""}, {"--to-daw", "", "daw"}}) {
+             {"--inspect", ""}, {"--export", show.worksheetPath().string(), ""}, {"--verify", ""}, {"--to-daw", "", "daw"}}) {
         const auto en = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "en"}});
         EXPECT_EQ(en.status, 1);
         EXPECT_EQ(en.err, "A path cannot be empty.\n") << arguments[0];
