@@ -81,12 +81,12 @@ TEST(StandardOutput, OtherCommandsSayTheResultCouldNotBePrinted) {
     const std::vector<std::string> inspect{"--inspect", show.worksheetPath().string()};
     for (const auto& broken : brokenOutputs()) {
         SCOPED_TRACE(broken.name);
-        const auto en = test::runProgram(test::velmoraProgram(), inspect,
-                                         {{"ORAVI_SHOW_LANG", "en"}}, {}, broken.setUp);
+        const auto en =
+            test::runProgram(test::velmoraProgram(), inspect, {{"ORAVI_SHOW_LANG", "en"}}, {}, broken.setUp);
         EXPECT_EQ(en.status, 1);
         EXPECT_EQ(en.err, "Could not print the result: " + std::string(std::strerror(broken.error)) + ".\n");
-        const auto zh = test::runProgram(test::velmoraProgram(), inspect,
-                                         {{"ORAVI_SHOW_LANG", "zh"}}, {}, broken.setUp);
+        const auto zh =
+            test::runProgram(test::velmoraProgram(), inspect, {{"ORAVI_SHOW_LANG", "zh"}}, {}, broken.setUp);
         EXPECT_EQ(zh.status, 1);
         EXPECT_EQ(zh.err, "無法輸出結果：" + std::string(std::strerror(broken.error)) + "。\n");
     }
