@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/RunProgram.h"
+#include "support/ShowFixture.h"
 #include "support/TempDir.h"
 
 namespace oravi {
@@ -17,6 +18,8 @@ const std::string dawUsageZh = "用法：Velmora --to-daw 演出包 DAW工作資
 const std::string dawUsageEn = "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]\n";
 const std::string levelsUsageZh = "用法：Velmora --levels 來源或--demo [項目=版本]\n";
 const std::string levelsUsageEn = "Usage: Velmora --levels source|--demo [entry=revision]\n";
+const std::string verifyUsageZh = "用法：Velmora --verify 演出包 [另一個演出包]\n";
+const std::string verifyUsageEn = "Usage: Velmora --verify package [other-package]\n";
 
 struct UsageCase {
     std::vector<std::string> arguments;
@@ -57,7 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--handoff", "a", "b", "c", "d", "e", "f"}, handoffUsageZh, handoffUsageEn},
                       UsageCase{{"--to-daw", "a"}, dawUsageZh, dawUsageEn},
                       UsageCase{{"--to-daw", "a", "b", "c", "d"}, dawUsageZh, dawUsageEn},
-                      UsageCase{{"--levels"}, levelsUsageZh, levelsUsageEn}));
+                      UsageCase{{"--levels"}, levelsUsageZh, levelsUsageEn},
+                      UsageCase{{"--verify"}, verifyUsageZh, verifyUsageEn},
+                      UsageCase{{"--verify", "a", "b", "c"}, verifyUsageZh, verifyUsageEn}));
+
+TEST(Operands, AnEmptyPathIsSaidInPlainWordsWithoutTheLibrarysText) {
+    test::ShowFixture show;
+    show.addDefaultStems("songs/a");
+    show.save();
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--inspect", ""}, {"--export", show.worksheetPath().string(), ""}, {"--verify", ""}, {"--to-daw", "", "daw"}}) {
+        const auto en = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "en"}});
+        EXPECT_EQ(en.status, 1);
+        EXPECT_EQ(en.err, "A path cannot be empty.\n") << arguments[0];
+        const auto zh = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "zh"}});
+        EXPECT_EQ(zh.err, "路徑不能是空的。\n") << arguments[0];
+    }
+}
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;

@@ -120,7 +120,9 @@ TEST_F(ShowReading, MissingFileFolderAndUndecodableText) {
     fs::create_directory(show.root() / "dir.json");
     EXPECT_EQ(failure([&] { Velmora::read(show.root() / "dir.json"); }), "The source \"dir.json\" must be a regular file.");
     test::writeFile(show.worksheetPath(), std::string("{\"schema\": 1,"));
-    EXPECT_THROW(Velmora::read(show.worksheetPath()), nlohmann::json::exception);
+    EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }),
+              "\"show.json\" is not valid JSON at line 1, column 14. Detail: syntax error while parsing object key - "
+              "unexpected end of input; expected string literal");
 }
 
 TEST_F(ShowReading, ValidationFailureEndsTheRead) {

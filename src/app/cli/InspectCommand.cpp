@@ -5,14 +5,14 @@
 
 namespace oravi::commands {
 
-void inspect(const std::vector<std::string>& arguments) {
-    const auto show = loadSource(arguments);
+void inspect(const std::vector<std::string>& arguments, Console& console) {
+    const auto show = loadSource(arguments, console);
     const auto prefix = uiText("  待修正 · ", "  To fix · ");
     for (const auto& entry : show.project.setlist) {
         const auto& scan = show.scan(entry);
-        printLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": " +
+        console.printLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": " +
                   std::to_string(scan.stems.size()) + " stems, " + std::to_string(scan.songFrames) + " frames");
-        for (const auto& problem : scan.problems) printLine(prefix + problem);
+        for (const auto& problem : scan.problems) console.printLine(prefix + problem);
     }
     Velmora::schedule(show);
 }

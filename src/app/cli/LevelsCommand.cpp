@@ -63,8 +63,8 @@ std::string join(const std::vector<std::string>& parts, const std::string& separ
 
 }  // namespace
 
-void levels(const std::vector<std::string>& arguments) {
-    auto show = loadSource(arguments);
+void levels(const std::vector<std::string>& arguments, Console& console) {
+    auto show = loadSource(arguments, console);
     const auto worksheetSetlist = show.project.setlist;
     applyOverrides(show, arguments, 2);
 
@@ -80,15 +80,15 @@ void levels(const std::vector<std::string>& arguments) {
             comparisons.emplace_back(i, revisions.size());
             revisions.push_back(&show.scan(worksheetSetlist[i]));
         }
-    const auto measured = Velmora::measureLevels(revisions);
+    const auto measured = Velmora::measureLevels(revisions, &console);
 
     std::size_t warnings = 0;
     for (std::size_t i = 0; i < setlist.size(); ++i) {
         const auto& entry = setlist[i];
         const auto& scan = *revisions[i];
         for (std::size_t s = 0; s < scan.stems.size(); ++s)
-            printLine(stemLine(entry.id, scan.stems[s], measured[i][s], warnings));
-        printLine(songLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": ", scan,
+            console.printLine(stemLine(entry.id, scan.stems[s], measured[i][s], warnings));
+        console.printLine(songLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": ", scan,
                            measured[i]));
         const auto comparison = std::find_if(comparisons.begin(), comparisons.end(),
                                              [&](const auto& pair) { return pair.first == i; });
@@ -98,12 +98,12 @@ void levels(const std::vector<std::string>& arguments) {
         const auto heading =
             entry.id + " " +
             uiText("對照" + before.revision.title + "：", "against " + before.revision.title + ": ");
-        printLine(heading + (moves.empty()
+        console.printLine(heading + (moves.empty()
                                  ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
                                  : join(moves, uiText("，", ", "))));
     }
     const auto count = std::to_string(warnings);
-    printLine(uiText("共" + count + "個警告。", count + " warnings."));
+    console.printLine(uiText("共" + count + "個警告。", count + " warnings."));
 }
 
 }  // namespace oravi::commands
