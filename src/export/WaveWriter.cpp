@@ -1,10 +1,9 @@
 #include "export/WaveWriter.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
 
+#include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
@@ -29,18 +28,24 @@ void putID(std::vector<std::uint8_t>& out, const char* id) {
 
 constexpr std::size_t copyPiece = 1 << 20;
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+// Whether the source, as the copy ends, may differ from what was copied. The copy's own fingerprint
+// covers the bytes as they were read; this catches bytes written over after they were read (any
+// write moves the change time, which no program can set back) and another file now at the name.
+// It also answers yes to changes of metadata alone, which the caller settles by content.
+bool mayHaveChanged(const FileIdentity& opened, int descriptor, const std::filesystem::path& url) {
+    const auto now = identityOf(descriptor);
+    const auto named = identityAt(url);
+    return !now || !named || !(*now == opened) || !named->sameFile(opened);
+}
 
-// Whether the open source is still, unwritten, the file at its name. The copy's fingerprint covers
-// the bytes as they were read; this covers bytes written over after they were read (any write moves
-// the change time, which no program can set back) and a new file renamed over the name while the
-// old one was being read.
-bool unchangedSince(const struct stat& opened, int descriptor, const std::filesystem::path& url) {
-    struct stat now {};
-    struct stat named {};
-    return ::fstat(descriptor, &now) == 0 && ::lstat(url.c_str(), &named) == 0 && now.st_size == opened.st_size &&
-           sameTime(now.st_mtim, opened.st_mtim) && sameTime(now.st_ctim, opened.st_ctim) &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+// Whether the file now at the name holds the fingerprinted content; a file that is gone or cannot
+// be read does not.
+bool holdsContent(const std::filesystem::path& url, const std::string& sha256) {
+    try {
+        return fingerprint(url) == sha256;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -101,9 +106,12 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
     const auto& name = stem.sourceName;
     require(stem.startFrame.has_value() && stem.sha256.has_value(), name + "尚未確認。");
     const auto source = openRegular(stem.source);
-    struct stat opened {};
-    if (::fstat(source.get(), &opened) != 0) throwPlatformError("read", stem.source);
-    require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
+    const auto opened = identityOf(source.get());
+    if (!opened) throwPlatformError("read", stem.source);
+    // A source in the very state it was fingerprinted in at loading still holds that content: the
+    // fingerprint taken then stands, and the file is read once here, by the copy.
+    if (!(stem.fingerprinted && *stem.fingerprinted == *opened))
+        require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
@@ -135,8 +143,12 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
         if (got < want) break;
     }
     require(position >= payloadEnd, "讀取「" + name + "」時音訊提早結束。");
-    require(sourceHash.hexDigest() == *stem.sha256 && unchangedSince(opened, source.get(), stem.source),
-            name + "匯出中已變更，請重新載入。");
+    const auto changedMessage = name + "匯出中已變更，請重新載入。";
+    require(sourceHash.hexDigest() == *stem.sha256, changedMessage);
+    // A touch, a chmod, an extended attribute or a byte-identical copy saved over the name changes
+    // the file's state but not what the package gets: only content that differs from the copy fails.
+    if (mayHaveChanged(*opened, source.get(), stem.source))
+        require(holdsContent(stem.source, *stem.sha256), changedMessage);
     output->hashZeros(layout.totalBytes - layout.headerBytes - lead - stem.payloadBytes);
     return output->finish();
 }
