@@ -91,7 +91,7 @@ const Change changes[] = {
 enum class When { betweenLoadAndExport, whileCopyingItsAudio };
 
 // One song of 600,000 frames: bass.wav (mono, 16 bits) holds 1.2 MB of audio, more than one 1 MiB
-// piece of the copy, so a change made when the first piece arrives in the output meets a copy
+// block of the output, so a change made when the first block with audio is written meets a copy
 // that is still reading.
 class SourceChange : public ::testing::TestWithParam<std::tuple<Change, When>> {
 protected:
@@ -122,7 +122,7 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
         // Another program changes the source as soon as its audio starts arriving in the output.
         calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
             const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset >= 44 && !changed.exchange(true)) change.apply(source);
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) change.apply(source);
             return real(descriptor, bytes, size, offset);
         };
     }
@@ -209,7 +209,7 @@ TEST_P(SourceMetadataChange, ExportsTheInspectedAudio) {
     } else {
         calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
             const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset >= 44 && !changed.exchange(true)) apply(source);
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) apply(source);
             return real(descriptor, bytes, size, offset);
         };
     }

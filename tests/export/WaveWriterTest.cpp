@@ -52,8 +52,9 @@ std::string openedWave(const TempDir& dir, std::int64_t format, std::int64_t cha
     const auto url = dir / "out.wav";
     WaveLayout layout;
     auto file = openWave(url, format, channels, rate, depth, frames, layout);
-    file->hashZeros(layout.totalBytes - layout.headerBytes);
-    EXPECT_EQ(file->finish(), fingerprint(url));
+    file->zeros(layout.totalBytes - layout.headerBytes);
+    const auto digest = file->finish();  // the last bytes reach the file only here
+    EXPECT_EQ(digest, fingerprint(url));
     return readFile(url);
 }
 
@@ -241,15 +242,19 @@ TEST(WriteStem, SourceEndingBeforeThePayloadIsCopiedFails) {
 
 TEST(WriteStem, SourceChangedWhileCopyingFails) {
     TempDir dir;
-    const auto stem = stemFile(dir / "vox.wav", test::pcmFormat(1, 48000, 16), 100, 0);
+    // More audio than one block of the output, so the first block is written while the copy reads on.
+    const auto stem = stemFile(dir / "vox.wav", test::pcmFormat(1, 48000, 16), 600000, 0);
     // Another program appends to the source as soon as the copy writes audio into the output.
     auto calls = WriteCalls::system();
+    bool appended = false;
     calls.pwrite = [&](int descriptor, const void* bytes, size_t size, off_t offset) {
-        if (offset >= 44) test::writeFile(stem.source, readFile(stem.source) + "more");
+        if (offset + static_cast<off_t>(size) > 44 && !std::exchange(appended, true))
+            test::writeFile(stem.source, readFile(stem.source) + "more");
         return ::pwrite(descriptor, bytes, size, offset);
     };
     ScopedWriteCalls scoped(calls);
-    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 100); }), "vox.wav匯出中已變更，請重新載入。");
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 600000); }), "vox.wav匯出中已變更，請重新載入。");
+    EXPECT_TRUE(appended);
 }
 
 TEST(WriteStem, OutputThatExistsIsNotReplaced) {
