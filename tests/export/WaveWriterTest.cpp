@@ -10,6 +10,7 @@
 
 #include "export/WaveWriter.h"
 #include "io/WriteCalls.h"
+#include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
 #include "base/Messages.h"
 #include "support/Environment.h"
@@ -230,6 +231,22 @@ TEST(WriteStem, SourceChangedOrShortenedAfterLoadingIsRefusedBeforeTheOutputExis
                   "bass.wav已變更。請先另存尚未儲存的調整，再重新載入工作單。");
         EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
     }
+}
+
+// A source found in the state recorded when its fingerprint was taken is not hashed again before
+// the copy; the copy's own fingerprint is still compared. A stem whose recorded fingerprint is
+// wrong shows which pass ran: the one before the copy, or only the one during it.
+TEST(WriteStem, RecordedStateSavesTheHashingBeforeTheCopyButNotTheCheckDuringIt) {
+    TempDir dir;
+    auto stem = stemFile(dir / "bass.wav", test::pcmFormat(1, 48000, 16), 100, 0);
+    stem.sha256 = std::string(64, '0');
+    stem.fingerprinted = identityAt(stem.source);
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "recorded.wav", 100); }), "bass.wav匯出中已變更，請重新載入。");
+
+    stem.fingerprinted->changed.tv_nsec ^= 1;  // the file's state is no longer the recorded one
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "moved.wav", 100); }),
+              "bass.wav已變更。請先另存尚未儲存的調整，再重新載入工作單。");
+    EXPECT_FALSE(std::filesystem::exists(dir / "moved.wav"));
 }
 
 TEST(WriteStem, SourceEndingBeforeThePayloadIsCopiedFails) {
