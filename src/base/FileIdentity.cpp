@@ -39,7 +39,8 @@ bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::pa
     auto walked = std::filesystem::absolute(path).lexically_normal();
     while (true) {
         struct stat status {};
-        if (::stat(walked.c_str(), &status) == 0 && status.st_dev == target.st_dev && status.st_ino == target.st_ino)
+        if (::stat(walked.c_str(), &status) == 0 && status.st_dev == target.st_dev &&
+            status.st_ino == target.st_ino)
             return true;
         if (!walked.has_relative_path()) return false;  // the root was compared last
         walked = walked.parent_path();

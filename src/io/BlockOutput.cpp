@@ -160,7 +160,8 @@ void BlockOutput::write(const std::uint8_t* bytes, std::size_t size, std::uint64
 }
 
 std::string BlockOutput::finish() {
-    if (blockStart_ + filled_ != totalBytes_) throw std::logic_error("BlockOutput: the file was not given in full");
+    if (blockStart_ + filled_ != totalBytes_)
+        throw std::logic_error("BlockOutput: the file was not given in full");
     writeBlock();
     // Flushed before the package is renamed into place, so a package that exists after a power
     // loss holds every byte its manifest promises.

@@ -1,7 +1,4 @@
-#include "io/BlockOutput.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 #include <set>
 
 #include "base/Fingerprint.h"
+#include "io/BlockOutput.h"
 #include "io/WriteCalls.h"
 #include "support/Failure.h"
 #include "support/TempDir.h"
@@ -53,8 +51,10 @@ TEST_P(BlockOutputLayout, FileHoldsWhatWasGivenAndItsFingerprint) {
     if (disk == Disk::refusesTheFlag) calls.setDirect = [](int, bool) { return errno = EINVAL, -1; };
     if (disk == Disk::refusesWrites) {
         calls.setDirect = [&](int descriptor, bool on) {
-            if (on) directOn.insert(descriptor);
-            else directOn.erase(descriptor);
+            if (on)
+                directOn.insert(descriptor);
+            else
+                directOn.erase(descriptor);
             return 0;
         };
         calls.pwrite = [&](int descriptor, const void* bytes, size_t size, off_t offset) -> ssize_t {
@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Disk::asItIs, Disk::refusesTheFlag, Disk::refusesWrites)),
     [](const auto& info) {
         const auto disk = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).name) +
-               (disk == Disk::asItIs ? "" : disk == Disk::refusesTheFlag ? "FlagRefused" : "WritesRefused");
+        return std::string(std::get<0>(info.param).name) + (disk == Disk::asItIs           ? ""
+                                                            : disk == Disk::refusesTheFlag ? "FlagRefused"
+                                                                                           : "WritesRefused");
     });
 
 // Silence is never written: a long silent stretch takes no space on the disk.
