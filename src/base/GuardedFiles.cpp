@@ -69,7 +69,21 @@ fs::path resolvedPath(const fs::path& url) {
 
 namespace Velmora {
 
+namespace {
+
+// A NUL would end the path early at the system call, silently naming another file; in a message it
+// is shown as U+2400 so the line is not cut either.
+void requireNoNUL(const std::string& path) {
+    if (path.find('\0') == std::string::npos) return;
+    std::string shown;
+    for (const char c : path) shown += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
+    throw ShowError(uiText("路徑「" + shown + "」不得包含NUL字元。", "The path \"" + shown + "\" must not contain a NUL character."));
+}
+
+}  // namespace
+
 fs::path child(const std::string& path, const fs::path& folder) {
+    requireNoNUL(path);
     const auto relativeMessage = uiText("請使用工作單內的相對路徑「" + path + "」。",
                                         "Use a path relative to the worksheet: \"" + path + "\".");
     require(!path.empty() && path.front() != '/', relativeMessage);

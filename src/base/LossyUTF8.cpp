@@ -61,4 +61,11 @@ std::string decodeUTF8Lossy(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string decodeUTF8Lossy(std::string_view text) {
+    return decodeUTF8Lossy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Valid sequences are copied unchanged and every replacement differs from the bytes it replaces.
+bool isValidUTF8(std::string_view text) { return decodeUTF8Lossy(text) == text; }
+
 }  // namespace oravi

@@ -13,6 +13,7 @@
 
 #include "daw/ChildProcess.h"
 #include "base/JSONParse.h"
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 
@@ -118,7 +119,27 @@ std::string DAWClient::receiveLine() {
     return line;
 }
 
+namespace {
+
+// The first string in `value` that is not UTF-8: a path below a folder named with other bytes.
+const std::string* firstNonUTF8(const nlohmann::json& value) {
+    if (value.is_string()) return isValidUTF8(value.get_ref<const std::string&>()) ? nullptr : &value.get_ref<const std::string&>();
+    for (auto item = value.begin(); value.is_structured() && item != value.end(); ++item) {
+        if (value.is_object() && !isValidUTF8(item.key())) return &item.key();
+        if (const auto* found = firstNonUTF8(*item)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& arguments) {
+    // The utility speaks JSON, which holds only UTF-8: such a text cannot be said to it at all.
+    if (const auto* text = firstNonUTF8(arguments)) {
+        const auto shown = decodeUTF8Lossy(*text);
+        throw ShowError(uiText("「" + shown + "」不是有效的UTF-8，無法交給DAW。",
+                               "\"" + shown + "\" is not valid UTF-8 and cannot be given to the DAW."));
+    }
     const auto id = ++sequence_;
     const nlohmann::json request{{"jsonrpc", "2.0"},
                                  {"id", id},

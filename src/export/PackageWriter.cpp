@@ -14,6 +14,7 @@
 #include "io/StagingFolder.h"
 #include "export/WaveWriter.h"
 #include "io/WriteCalls.h"
+#include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
@@ -97,7 +98,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, Pro
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();
     const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
-    require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix)),
+    require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) || isSameOrInside(parent, sourceFolder)),
             "請把演出包匯出到來源工作單資料夾以外的位置。");
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;

@@ -1,10 +1,10 @@
 #include "export/WaveWriter.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
+#include <span>
 
+#include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
@@ -29,18 +29,24 @@ void putID(std::vector<std::uint8_t>& out, const char* id) {
 
 constexpr std::size_t copyPiece = 1 << 20;
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+// Whether the source, as the copy ends, may differ from what was copied. The copy's own fingerprint
+// covers the bytes as they were read; this catches bytes written over after they were read (any
+// write moves the change time, which no program can set back) and another file now at the name.
+// It also answers yes to changes of metadata alone, which the caller settles by content.
+bool mayHaveChanged(const FileIdentity& opened, int descriptor, const std::filesystem::path& url) {
+    const auto now = identityOf(descriptor);
+    const auto named = identityAt(url);
+    return !now || !named || !(*now == opened) || !named->sameFile(opened);
+}
 
-// Whether the open source is still, unwritten, the file at its name. The copy's fingerprint covers
-// the bytes as they were read; this covers bytes written over after they were read (any write moves
-// the change time, which no program can set back) and a new file renamed over the name while the
-// old one was being read.
-bool unchangedSince(const struct stat& opened, int descriptor, const std::filesystem::path& url) {
-    struct stat now {};
-    struct stat named {};
-    return ::fstat(descriptor, &now) == 0 && ::lstat(url.c_str(), &named) == 0 && now.st_size == opened.st_size &&
-           sameTime(now.st_mtim, opened.st_mtim) && sameTime(now.st_ctim, opened.st_ctim) &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+// Whether the file now at the name holds the fingerprinted content; a file that is gone or cannot
+// be read does not.
+bool holdsContent(const std::filesystem::path& url, const std::string& sha256) {
+    try {
+        return fingerprint(url) == sha256;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -86,14 +92,12 @@ std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels,
     return header;
 }
 
-std::unique_ptr<OutputFile> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
-                                     std::int64_t rate, std::int64_t depth, std::int64_t frames, WaveLayout& layout) {
+std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
+                                      std::int64_t rate, std::int64_t depth, std::int64_t frames, WaveLayout& layout) {
     layout = waveLayout(format, channels, depth, frames);
     const auto header = waveHeader(format, channels, rate, depth, frames);
-    auto file = std::make_unique<OutputFile>(url);
-    file->write(header.data(), header.size(), 0);
-    file->extend(layout.totalBytes);
-    file->hash(header.data(), header.size());
+    auto file = std::make_unique<BlockOutput>(url, layout.totalBytes);
+    file->append(header.data(), header.size());
     return file;
 }
 
@@ -101,43 +105,51 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
     const auto& name = stem.sourceName;
     require(stem.startFrame.has_value() && stem.sha256.has_value(), name + "尚未確認。");
     const auto source = openRegular(stem.source);
-    struct stat opened {};
-    if (::fstat(source.get(), &opened) != 0) throwPlatformError("read", stem.source);
-    require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
+    const auto opened = identityOf(source.get());
+    if (!opened) throwPlatformError("read", stem.source);
+    // A source in the very state it was fingerprinted in at loading still holds that content: the
+    // fingerprint taken then stands, and the file is read once here, by the copy.
+    if (!(stem.fingerprinted && *stem.fingerprinted == *opened))
+        require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
     auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
     require(lead + stem.payloadBytes <= layout.dataBytes, name + "超出歌曲長度。");
-    output->hashZeros(lead);
+    output->zeros(lead);
 
-    // One pass over the source from its first byte: the audio is copied and the whole file hashed
-    // on the way, so the second fingerprint covers exactly the bytes that were copied.
-    thread_local std::vector<std::uint8_t> buffer(copyPiece);
+    // One pass over the source from its first byte: the audio is read straight into the output's
+    // blocks and the whole source hashed on the way, so the second fingerprint covers exactly the
+    // bytes that were copied. The source's other chunks are read only to be hashed.
+    thread_local std::vector<std::uint8_t> outside(copyPiece);
     StreamingSHA256 sourceHash;
     const auto payloadStart = stem.dataOffset;
     const auto payloadEnd = stem.dataOffset + stem.payloadBytes;
     std::uint64_t position = 0;
     while (true) {
-        // Pieces never straddle the start of the audio, so every piece is either header or audio.
-        auto want = copyPiece;
-        if (position < payloadStart) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, payloadStart - position));
-        else if (position < payloadEnd) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, payloadEnd - position));
-        const auto got = readFully(source.get(), buffer.data(), want, static_cast<std::int64_t>(position), stem.source);
-        if (got == 0) break;
-        sourceHash.update(buffer.data(), got);
-        if (position >= payloadStart && position < payloadEnd) {
-            output->write(buffer.data(), got, layout.headerBytes + lead + (position - payloadStart));
-            output->hash(buffer.data(), got);
-        }
+        // Pieces never straddle the start or the end of the audio.
+        std::span<std::uint8_t> piece;
+        if (position < payloadStart)
+            piece = {outside.data(), static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadStart - position))};
+        else if (position < payloadEnd)
+            piece = output->room(static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadEnd - position)));
+        else
+            piece = {outside.data(), copyPiece};
+        const auto got = readFully(source.get(), piece.data(), piece.size(), static_cast<std::int64_t>(position), stem.source);
+        sourceHash.update(piece.data(), got);
+        if (position >= payloadStart && position < payloadEnd) output->commit(got);
         position += got;
-        if (got < want) break;
+        if (got < piece.size() || got == 0) break;
     }
     require(position >= payloadEnd, "讀取「" + name + "」時音訊提早結束。");
-    require(sourceHash.hexDigest() == *stem.sha256 && unchangedSince(opened, source.get(), stem.source),
-            name + "匯出中已變更，請重新載入。");
-    output->hashZeros(layout.totalBytes - layout.headerBytes - lead - stem.payloadBytes);
+    const auto changedMessage = name + "匯出中已變更，請重新載入。";
+    require(sourceHash.hexDigest() == *stem.sha256, changedMessage);
+    // A touch, a chmod, an extended attribute or a byte-identical copy saved over the name changes
+    // the file's state but not what the package gets: only content that differs from the copy fails.
+    if (mayHaveChanged(*opened, source.get(), stem.source))
+        require(holdsContent(stem.source, *stem.sha256), changedMessage);
+    output->zeros(layout.totalBytes - layout.headerBytes - lead - stem.payloadBytes);
     return output->finish();
 }
 
@@ -168,13 +180,13 @@ std::string writeClick(const std::filesystem::path& url, std::int64_t frames, st
     const auto sounds = clickSounds(rate);
     const auto soundLength = static_cast<std::int64_t>(sounds.normal.size());
     std::vector<std::uint8_t> bytes;
-    std::int64_t written = 0;  // frames already presented to the fingerprint
+    std::int64_t written = 0;  // frames already given to the output
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const auto frame = positions[k].frame;
         const auto next = k + 1 < positions.size() ? positions[k + 1].frame : frames;
         const auto length = std::min(next - frame, soundLength);
         // A click before the last one written, or at or after the end of the song, cannot be placed.
-        require(length > 0 && frame >= written && frame < frames, "相鄰click無法在目前取樣率分開。");
+        require(length > 0 && frame >= written && frame + length <= frames, "相鄰click無法在目前取樣率分開。");
         const auto& sound = positions[k].accent ? sounds.accented : sounds.normal;
         bytes.resize(static_cast<std::size_t>(length) * 2);
         for (std::int64_t i = 0; i < length; ++i) {
@@ -182,12 +194,11 @@ std::string writeClick(const std::filesystem::path& url, std::int64_t frames, st
             bytes[static_cast<std::size_t>(2 * i)] = static_cast<std::uint8_t>(value);
             bytes[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint8_t>(value >> 8);
         }
-        output->write(bytes.data(), bytes.size(), layout.headerBytes + 2 * static_cast<std::uint64_t>(frame));
-        output->hashZeros(2 * static_cast<std::uint64_t>(frame - written));
-        output->hash(bytes.data(), bytes.size());
+        output->zeros(2 * static_cast<std::uint64_t>(frame - written));
+        output->append(bytes.data(), bytes.size());
         written = frame + length;
     }
-    output->hashZeros(layout.totalBytes - layout.headerBytes - 2 * static_cast<std::uint64_t>(written));
+    output->zeros(layout.totalBytes - layout.headerBytes - 2 * static_cast<std::uint64_t>(written));
     return output->finish();
 }
 

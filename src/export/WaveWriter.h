@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "io/OutputFile.h"
+#include "io/BlockOutput.h"
 #include "inspect/Stem.h"
 #include "tempo/SampleClock.h"
 
@@ -26,9 +26,10 @@ WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t d
 std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels, std::int64_t rate,
                                      std::int64_t depth, std::int64_t frames);
 
-// Creates a new, silent WAV file of its full size, never replacing anything. The header is written
-// and already fed to the file's fingerprint.
-std::unique_ptr<OutputFile> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
+// Creates a new, silent WAV file of its full size, never replacing anything, and returns it
+// positioned at the first audio byte: the header is already given (and fingerprinted), and the
+// caller gives the rest of the file, front to back.
+std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
                                      std::int64_t rate, std::int64_t depth, std::int64_t frames,
                                      WaveLayout& layout);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIdentity.h"
+
 namespace oravi {
 
 struct Stem {
@@ -28,6 +30,9 @@ struct Stem {
     std::filesystem::path source;
     std::uint64_t dataOffset = 0;    // first byte of the audio data in the file
     std::uint64_t payloadBytes = 0;  // byte size of the audio data
+    // The file's state when `sha256` was taken, when it held still while being hashed: a source
+    // found in this same state later still holds the fingerprinted content.
+    std::optional<FileIdentity> fingerprinted;
 
     const std::string& id() const { return sourceName; }
     // The stem's name inside a show package.

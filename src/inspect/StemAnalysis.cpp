@@ -3,6 +3,7 @@
 #include "base/Fingerprint.h"
 #include "inspect/SuggestedRole.h"
 #include "base/GuardedFiles.h"
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "wav/WAVFileHeaderReader.h"
 
@@ -81,7 +82,12 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
 Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revision, const ShowProject& project) {
     Stem stem;
     stem.source = url;
-    stem.sourceName = url.filename().string();
+    // The name is shown, compared and written into the manifest as text; a name that is not UTF-8
+    // is shown with U+FFFD in place of its stray bytes, and the stem cannot be exported under it.
+    const auto rawName = url.filename().string();
+    stem.sourceName = decodeUTF8Lossy(rawName);
+    if (stem.sourceName != rawName)
+        stem.problems.push_back(uiText("檔名不是有效的UTF-8，請改名。", "The file name is not valid UTF-8. Rename the file."));
     const auto limit = project.sampleRate * 3600;
 
     std::optional<ShowProject::Placement> placement;
@@ -130,7 +136,11 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
 
     if (stem.problems.empty()) {
         try {
-            stem.sha256 = fingerprint(url);
+            const auto handle = openRegular(url);
+            const auto before = identityOf(handle.get());
+            stem.sha256 = fingerprint(handle, url);
+            if (const auto after = identityOf(handle.get()); before && after && *before == *after)
+                stem.fingerprinted = after;
         } catch (const std::exception& error) {
             return readFailure(std::move(stem), error.what(), true);
         }
@@ -155,7 +165,7 @@ Stem stem(const std::filesystem::path& url, const ShowProject::Revision& revisio
         // Nothing above should throw beyond what it catches; a stray failure still becomes a problem.
         Stem failed;
         failed.source = url;
-        failed.sourceName = url.filename().string();
+        failed.sourceName = decodeUTF8Lossy(url.filename().string());
         return readFailure(std::move(failed), error.what(), false);
     }
 }

@@ -19,6 +19,10 @@ WriteCalls WriteCalls::system() {
     calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
     calls.pwrite = [](int fd, const void* bytes, size_t size, off_t offset) { return ::pwrite(fd, bytes, size, offset); };
     calls.ftruncate = [](int fd, off_t size) { return ::ftruncate(fd, size); };
+    calls.setDirect = [](int fd, bool on) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT);
+    };
     calls.fsync = [](int fd) { return ::fsync(fd); };
     calls.close = [](int fd) { return ::close(fd); };
     calls.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };

@@ -13,6 +13,8 @@ struct WriteCalls {
     std::function<int(const char* path, int flags, mode_t mode)> open;
     std::function<ssize_t(int descriptor, const void* bytes, size_t size, off_t offset)> pwrite;
     std::function<int(int descriptor, off_t size)> ftruncate;
+    // Switches direct writes (O_DIRECT, past the page cache) on or off for an open file.
+    std::function<int(int descriptor, bool on)> setDirect;
     std::function<int(int descriptor)> fsync;
     std::function<int(int descriptor)> close;
     std::function<int(const char* path, mode_t mode)> mkdir;

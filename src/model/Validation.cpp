@@ -65,6 +65,33 @@ void checkPatch(const ShowProject& project) {
     require(hasClick, uiText("請指定click的IEM輸出。", "Give the click an IEM output."));
 }
 
+bool hasNUL(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// Titles, cue names and stem settings are printed and written into tables; a NUL would cut every
+// line that shows them. Paths are refused by the relative-path rule.
+void checkNoNUL(const ShowProject& project) {
+    require(!hasNUL(project.title),
+            uiText("演出名稱不得包含NUL字元。", "The show name must not contain a NUL character."));
+    for (const auto& song : project.songs) {
+        require(!hasNUL(song.title), uiText(song.id + "的歌名不得包含NUL字元。",
+                                            "The title of " + song.id + " must not contain a NUL character."));
+        for (const auto& revision : song.revisions) {
+            const auto zh = song.id + "版本" + revision.id;
+            const auto en = song.id + " revision " + revision.id;
+            require(!hasNUL(revision.title), uiText(zh + "的名稱不得包含NUL字元。",
+                                                    "The title of " + en + " must not contain a NUL character."));
+            for (const auto& cue : revision.cues)
+                require(!hasNUL(cue.name), uiText(zh + "的Cue名稱不得包含NUL字元。",
+                                                  "The cue names of " + en + " must not contain a NUL character."));
+            if (!revision.stems) continue;
+            for (const auto& [name, placement] : *revision.stems)
+                require(!hasNUL(name) && !hasNUL(placement.role.value_or("")),
+                        uiText(zh + "的stem檔名或角色不得包含NUL字元。",
+                               "The stem names and roles of " + en + " must not contain a NUL character."));
+        }
+    }
+}
+
 }  // namespace
 
 void validate(const ShowProject& project) {
@@ -97,6 +124,7 @@ void validate(const ShowProject& project) {
                     entry.timecodeStartFrame < project.timecodeFPS * 86400,
                 uiText(entry.id + "的交疊或timecode起點不合法。", "The overlap or timecode start of " + entry.id + " is not valid."));
     }
+    checkNoNUL(project);
 }
 
 }  // namespace oravi::Velmora

@@ -72,6 +72,24 @@ TEST(Child, RefusesEscapingAbsoluteDotAndEmptyComponents) {
     EXPECT_EQ(messageOf([&] { Velmora::child("../x", dir.path()); }), "請使用工作單內的相對路徑「../x」。");
 }
 
+// The system would end such a path at the NUL and open a shorter one: "songs/a\0x" would be "songs/a".
+TEST(Child, RefusesANULAnywhereAndShowsItVisibly) {
+    TempDir dir;
+    fs::create_directories(dir / "songs" / "a");
+    using namespace std::string_literals;
+    for (const auto& path : {"songs/a\0x"s, "\0"s, "songs/a\0"s, "../\0"s}) {
+        test::ScopedLanguage en("en");
+        const auto message = messageOf([&] { Velmora::child(path, dir.path()); });
+        EXPECT_EQ(message.find('\0'), std::string::npos);
+        EXPECT_TRUE(message.ends_with("\" must not contain a NUL character.")) << message;
+    }
+    test::ScopedLanguage en("en");
+    EXPECT_EQ(messageOf([&] { Velmora::child("songs/a\0x"s, dir.path()); }),
+              "The path \"songs/a\xE2\x90\x80x\" must not contain a NUL character.");
+    test::ScopedLanguage zh("zh");
+    EXPECT_EQ(messageOf([&] { Velmora::child("songs/a\0x"s, dir.path()); }), "路徑「songs/a\xE2\x90\x80x」不得包含NUL字元。");
+}
+
 TEST(Child, RefusesAnySymbolicLinkAlongThePathEvenOneThatStaysInside) {
     test::ScopedLanguage en("en");
     TempDir dir;

@@ -16,6 +16,7 @@
 #include "daw/FakeUtility.h"
 #include "base/Messages.h"
 #include "support/Environment.h"
+#include "support/Failure.h"
 #include "support/TempDir.h"
 
 namespace oravi::test {
@@ -121,6 +122,23 @@ for line in sys.stdin:
         "arguments":{"command":"session.new","params":{"name":"Show","sample_rate":48000}}}})"));
     EXPECT_EQ(lines[1], json::parse(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"inspect_session",
         "arguments":{"detail":"full"}}})"));
+}
+
+// A package below a folder named with bytes that are not UTF-8: the request cannot be written as
+// JSON, so it is refused with a message naming the path, and nothing is sent.
+TEST(DAWClient, ATextThatIsNotUTF8IsRefusedBeforeAnythingIsSent) {
+    TempDir dir;
+    const auto utility = writeScript(dir / "utility", "#!/bin/sh\ncat > \"$(dirname \"$0\")/requests\"\n");
+    {
+        DAWClient client(utility);
+        ScopedLanguage en("en");
+        EXPECT_EQ(messageOf([&] { client.execute("file.import_audio", {{"path", "/shows/Tour\xFF/bass.wav"}, {"at", 0}}); }),
+                  "\"/shows/Tour\xEF\xBF\xBD/bass.wav\" is not valid UTF-8 and cannot be given to the DAW.");
+        ScopedLanguage zh("zh");
+        EXPECT_EQ(messageOf([&] { client.execute("session.save", {{"path", "\xC3("}}); }),
+                  "「\xEF\xBF\xBD(」不是有效的UTF-8，無法交給DAW。");
+    }
+    EXPECT_EQ(readFile(dir / "requests"), "");
 }
 
 TEST(DAWClient, ChecksEachReplyEnvelope) {

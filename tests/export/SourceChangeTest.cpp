@@ -1,15 +1,20 @@
-// A stem that changes after it was inspected must stop the export, whichever way it changed and
-// whether it changed before the export began or while its audio was being copied. The ways are
-// those by which other programs really change files; several keep the size, one keeps the
-// modification time, one keeps the name but not the file.
+// A stem whose content changes after it was inspected must stop the export, whichever way it
+// changed and whether it changed before the export began or while its audio was being copied. The
+// ways are those by which other programs really change files; several keep the size, one keeps the
+// modification time, one keeps the name but not the file. A change of metadata alone (times, mode,
+// extended attributes, the same bytes under a new inode) leaves the content as inspected, and the
+// export goes on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "export/PackageWriter.h"
@@ -86,7 +91,7 @@ const Change changes[] = {
 enum class When { betweenLoadAndExport, whileCopyingItsAudio };
 
 // One song of 600,000 frames: bass.wav (mono, 16 bits) holds 1.2 MB of audio, more than one 1 MiB
-// piece of the copy, so a change made when the first piece arrives in the output meets a copy
+// block of the output, so a change made when the first block with audio is written meets a copy
 // that is still reading.
 class SourceChange : public ::testing::TestWithParam<std::tuple<Change, When>> {
 protected:
@@ -117,7 +122,7 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
         // Another program changes the source as soon as its audio starts arriving in the output.
         calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
             const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset >= 44 && !changed.exchange(true)) change.apply(source);
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) change.apply(source);
             return real(descriptor, bytes, size, offset);
         };
     }
@@ -148,6 +153,82 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio");
     });
+
+
+std::string whenName(When when) { return when == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio"; }
+
+// Changes that leave every byte as it was inspected.
+const std::pair<const char*, std::function<void(const fs::path&)>> metadataChanges[] = {
+    {"Touched", [](const fs::path& file) { ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0); }},
+    {"ChmodToTheSameMode",
+     [](const fs::path& file) {
+         struct stat status {};
+         ASSERT_EQ(::stat(file.c_str(), &status), 0);
+         ASSERT_EQ(::chmod(file.c_str(), status.st_mode & 07777), 0);
+     }},
+    {"GivenAnExtendedAttribute",
+     [](const fs::path& file) { ASSERT_EQ(::setxattr(file.c_str(), "user.tagged", "yes", 3, 0), 0) << std::strerror(errno); }},
+    {"ReplacedByAByteIdenticalCopy",
+     [](const fs::path& file) {
+         writeFile(fs::path(file.string() + ".new"), readFile(file));
+         fs::rename(file.string() + ".new", file);
+     }},
+    {"RewrittenInPlaceWithTheSameBytes",
+     [](const fs::path& file) {
+         flipByteInPlace(file);
+         flipByteInPlace(file);
+     }},
+};
+
+class SourceMetadataChange
+    : public ::testing::TestWithParam<std::tuple<std::pair<const char*, std::function<void(const fs::path&)>>, When>> {
+protected:
+    ScopedLanguage language{"zh"};
+    ShowFixture show;
+    TempDir out;
+
+    void SetUp() override {
+        show.addStem("songs/a", "drums.wav", pcmFormat(2, 48000, 24), 600000, std::nullopt, 1);
+        show.addStem("songs/a", "bass.wav", pcmFormat(1, 48000, 16), 600000, std::nullopt, 2);
+        show.revision()["lengthFrames"] = 600000;
+    }
+};
+
+TEST_P(SourceMetadataChange, ExportsTheInspectedAudio) {
+    const auto& apply = std::get<0>(GetParam()).second;
+    const auto when = std::get<1>(GetParam());
+    const auto source = show.path("songs/a/bass.wav");
+    const auto loaded = show.load();
+    const auto audio = readFile(source).substr(readFile(source).size() - 1200000);
+
+    auto calls = WriteCalls::system();
+    std::atomic<bool> changed{false};
+    if (when == When::betweenLoadAndExport) {
+        apply(source);
+        changed = true;
+    } else {
+        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
+            const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) apply(source);
+            return real(descriptor, bytes, size, offset);
+        };
+    }
+    std::string message;
+    {
+        ScopedWriteCalls scoped(calls);
+        message = messageOf([&] { Velmora::exportShow(loaded, out / "pkg"); });
+    }
+    ASSERT_TRUE(changed.load()) << "the change was never made";
+    EXPECT_EQ(message, "(no failure)");
+    const auto exported = readFile(out / "pkg/Songs/e1/bass.wav");
+    ASSERT_EQ(exported.size(), 44 + audio.size());
+    EXPECT_TRUE(exported.substr(44) == audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(MetadataChanges, SourceMetadataChange,
+                         ::testing::Combine(::testing::ValuesIn(metadataChanges),
+                                            ::testing::Values(When::betweenLoadAndExport, When::whileCopyingItsAudio)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).first) + whenName(std::get<1>(info.param)); });
 
 }  // namespace
 }  // namespace oravi::test

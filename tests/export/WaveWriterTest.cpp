@@ -10,6 +10,7 @@
 
 #include "export/WaveWriter.h"
 #include "io/WriteCalls.h"
+#include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
 #include "base/Messages.h"
 #include "support/Environment.h"
@@ -52,8 +53,9 @@ std::string openedWave(const TempDir& dir, std::int64_t format, std::int64_t cha
     const auto url = dir / "out.wav";
     WaveLayout layout;
     auto file = openWave(url, format, channels, rate, depth, frames, layout);
-    file->hashZeros(layout.totalBytes - layout.headerBytes);
-    EXPECT_EQ(file->finish(), fingerprint(url));
+    file->zeros(layout.totalBytes - layout.headerBytes);
+    const auto digest = file->finish();  // the last bytes reach the file only here
+    EXPECT_EQ(digest, fingerprint(url));
     return readFile(url);
 }
 
@@ -231,6 +233,22 @@ TEST(WriteStem, SourceChangedOrShortenedAfterLoadingIsRefusedBeforeTheOutputExis
     }
 }
 
+// A source found in the state recorded when its fingerprint was taken is not hashed again before
+// the copy; the copy's own fingerprint is still compared. A stem whose recorded fingerprint is
+// wrong shows which pass ran: the one before the copy, or only the one during it.
+TEST(WriteStem, RecordedStateSavesTheHashingBeforeTheCopyButNotTheCheckDuringIt) {
+    TempDir dir;
+    auto stem = stemFile(dir / "bass.wav", test::pcmFormat(1, 48000, 16), 100, 0);
+    stem.sha256 = std::string(64, '0');
+    stem.fingerprinted = identityAt(stem.source);
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "recorded.wav", 100); }), "bass.wav匯出中已變更，請重新載入。");
+
+    stem.fingerprinted->changed.tv_nsec ^= 1;  // the file's state is no longer the recorded one
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "moved.wav", 100); }),
+              "bass.wav已變更。請先另存尚未儲存的調整，再重新載入工作單。");
+    EXPECT_FALSE(std::filesystem::exists(dir / "moved.wav"));
+}
+
 TEST(WriteStem, SourceEndingBeforeThePayloadIsCopiedFails) {
     TempDir dir;
     // The fingerprint still matches, but the recorded payload runs past the end of the file.
@@ -241,15 +259,19 @@ TEST(WriteStem, SourceEndingBeforeThePayloadIsCopiedFails) {
 
 TEST(WriteStem, SourceChangedWhileCopyingFails) {
     TempDir dir;
-    const auto stem = stemFile(dir / "vox.wav", test::pcmFormat(1, 48000, 16), 100, 0);
+    // More audio than one block of the output, so the first block is written while the copy reads on.
+    const auto stem = stemFile(dir / "vox.wav", test::pcmFormat(1, 48000, 16), 600000, 0);
     // Another program appends to the source as soon as the copy writes audio into the output.
     auto calls = WriteCalls::system();
+    bool appended = false;
     calls.pwrite = [&](int descriptor, const void* bytes, size_t size, off_t offset) {
-        if (offset >= 44) test::writeFile(stem.source, readFile(stem.source) + "more");
+        if (offset + static_cast<off_t>(size) > 44 && !std::exchange(appended, true))
+            test::writeFile(stem.source, readFile(stem.source) + "more");
         return ::pwrite(descriptor, bytes, size, offset);
     };
     ScopedWriteCalls scoped(calls);
-    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 100); }), "vox.wav匯出中已變更，請重新載入。");
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 600000); }), "vox.wav匯出中已變更，請重新載入。");
+    EXPECT_TRUE(appended);
 }
 
 TEST(WriteStem, OutputThatExistsIsNotReplaced) {

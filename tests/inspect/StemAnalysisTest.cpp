@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
 #include "inspect/StemAnalysis.h"
 #include "support/Environment.h"
@@ -365,6 +366,8 @@ TEST(StemRecord, MeasuredFieldsOfACleanBWFStem) {
     EXPECT_EQ(stem.dataOffset + stem.payloadBytes, bytes.size());
     EXPECT_EQ(stem.filename(), "drums.wav");
     EXPECT_EQ(stem.sha256, fingerprint(dir / "01 Kick_Drum.wav"));
+    // The state the fingerprint belongs to, so an export finding the file in it need not hash again.
+    EXPECT_EQ(stem.fingerprinted, identityAt(dir / "01 Kick_Drum.wav"));
 }
 
 TEST(StemRecord, JSONFormOmitsAbsentFieldsAndNeverWritesTheFileFields) {

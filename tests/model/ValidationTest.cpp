@@ -132,6 +132,24 @@ INSTANTIATE_TEST_SUITE_P(
              "e1的交疊或timecode起點不合法。", "The overlap or timecode start of e1 is not valid."},
         Rule{"NegativeOverlap", [](ShowProject& p) { p.setlist[0].overlapFrames = -1; },
              "e1的交疊或timecode起點不合法。", "The overlap or timecode start of e1 is not valid."},
+        // Texts that are printed: a NUL would cut the line at it.
+        Rule{"NULInShowTitle", [](ShowProject& p) { p.title = std::string("Opener\0", 7); },
+             "演出名稱不得包含NUL字元。", "The show name must not contain a NUL character."},
+        Rule{"NULInSongTitle", [](ShowProject& p) { p.songs[0].title = std::string("A\0B", 3); },
+             "song-1_a的歌名不得包含NUL字元。", "The title of song-1_a must not contain a NUL character."},
+        Rule{"NULInRevisionTitle", [](ShowProject& p) { p.songs[0].revisions[0].title = std::string("\0", 1); },
+             "song-1_a版本v1的名稱不得包含NUL字元。", "The title of song-1_a revision v1 must not contain a NUL character."},
+        Rule{"NULInCueName", [](ShowProject& p) { p.songs[0].revisions[0].cues = {{0, "Intro"}, {10, std::string("Out\0", 4)}}; },
+             "song-1_a版本v1的Cue名稱不得包含NUL字元。",
+             "The cue names of song-1_a revision v1 must not contain a NUL character."},
+        Rule{"NULInStemName", [](ShowProject& p) {
+                 p.songs[0].revisions[0].stems = std::map<std::string, ShowProject::Placement>{{std::string("a\0.wav", 6), {}}};
+             }, "song-1_a版本v1的stem檔名或角色不得包含NUL字元。",
+             "The stem names and roles of song-1_a revision v1 must not contain a NUL character."},
+        Rule{"NULInStemRole", [](ShowProject& p) {
+                 p.songs[0].revisions[0].stems = std::map<std::string, ShowProject::Placement>{{"a.wav", {std::string("drums\0", 6), {}}}};
+             }, "song-1_a版本v1的stem檔名或角色不得包含NUL字元。",
+             "The stem names and roles of song-1_a revision v1 must not contain a NUL character."},
         Rule{"SeveralBrokenFirstWins", [](ShowProject& p) {
                  p.sampleRate = 1;
                  p.patch.clear();
