@@ -93,11 +93,13 @@ void verifyClock(const json& inspect, const TempoMap& map) {
     }
 }
 
-fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
-                       const fs::path& utilityProgram, [[maybe_unused]] ProgressObserver* progress) {
-    const auto timeline = PlaybackTimeline::load(package);
-    const auto& manifest = timeline.manifest;
-    std::vector<const ShowManifest::Entry*> selected;
+namespace {
+
+using Selection = std::vector<const ShowManifest::Entry*>;
+
+// The songs to import: the one asked for, or the whole setlist.
+Selection selectedSongs(const ShowManifest& manifest, const ImportMode& mode) {
+    Selection selected;
     if (mode.song) {
         for (const auto& entry : manifest.setlist)
             if (entry.id() == *mode.song) selected.push_back(&entry);
@@ -105,37 +107,49 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     } else {
         for (const auto& entry : manifest.setlist) selected.push_back(&entry);
     }
+    return selected;
+}
 
+// The DAW folder to create, refused when its name is taken.
+fs::path checkedTarget(const fs::path& destination) {
     auto target = fs::absolute(destination).lexically_normal();
     if (!target.has_filename()) target = target.parent_path();
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     require(!exists, uiText("DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name."));
-    const auto parent = resolvedPath(target.parent_path());
-    const auto finalName = target.filename();
+    return target;
+}
 
-    StagingFolder staging(parent, ".oravi-daw-import-");
-    const auto document = staging.path() / "Show.qloom";
-    DAWClient client(utilityProgram);
-
-    client.execute("session.new", {{"name", mode.song ? selected.front()->title : manifest.title},
+// Opens a new session; for one song, its tempo map comes from the song's tempo.mid, whose own
+// tracks are then removed.
+void startSession(DAWClient& client, const PlaybackTimeline& timeline, const Selection& selected,
+                  const ImportMode& mode) {
+    client.execute("session.new", {{"name", mode.song ? selected.front()->title : timeline.manifest.title},
                                    {"sample_rate", timeline.rate()},
                                    {"bit_depth", 24}});
-    if (mode.song) {
-        const auto midi = Velmora::child(selected.front()->folder + "/tempo.mid", timeline.root);
-        const auto answer = client.execute("file.import_midi", {{"path", midi.string()}, {"at", 0}});
-        const auto tracks = answer.find("tracks");
-        if (tracks != answer.end() && tracks->is_array() && !tracks->empty()) {
-            bool allIntegers = true;
-            for (const auto& track : *tracks) allIntegers = allIntegers && track.is_number_integer();
-            if (allIntegers) client.execute("track.delete", {{"tracks", *tracks}});
-        }
+    if (!mode.song) return;
+    const auto midi = Velmora::child(selected.front()->folder + "/tempo.mid", timeline.root);
+    const auto answer = client.execute("file.import_midi", {{"path", midi.string()}, {"at", 0}});
+    const auto tracks = answer.find("tracks");
+    if (tracks != answer.end() && tracks->is_array() && !tracks->empty()) {
+        bool allIntegers = true;
+        for (const auto& track : *tracks) allIntegers = allIntegers && track.is_number_integer();
+        if (allIntegers) client.execute("track.delete", {{"tracks", *tracks}});
     }
+}
 
-    std::map<std::string, const ShowProject::Patch*> routing;
-    for (const auto& row : manifest.patch) routing.emplace(row.role, &row);
+struct ImportedAudio {
     std::map<std::string, std::int64_t> trackOfRole;
-    std::int64_t imported = 0;
+    std::int64_t clips = 0;
+};
+
+// One scene per song; each stem and the click go onto their role's track (made and routed on its
+// first use) and into the song's scene.
+ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, const Selection& selected) {
+    std::map<std::string, const ShowProject::Patch*> routing;
+    for (const auto& row : timeline.manifest.patch) routing.emplace(row.role, &row);
+    ImportedAudio imported;
+    auto& trackOfRole = imported.trackOfRole;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const auto& entry = *selected[i];
         const auto sceneAnswer = client.execute("session.scene.add", {{"name", sceneName(i, entry.title)}});
@@ -166,25 +180,37 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
                 trackOfRole[role] = *track;
             }
             client.execute("session.slot.place", {{"scene", *scene}, {"track", *track}, {"from_clip", *clip}});
-            ++imported;
+            ++imported.clips;
         }
     }
+    return imported;
+}
 
+// Saves the project, reopens it and checks that it holds what was imported (and, for one song, the
+// tempo map of its tempo.json); returns the number of sources the reopened project lists.
+std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const ImportedAudio& imported,
+                          const PlaybackTimeline& timeline, const Selection& selected, const ImportMode& mode) {
     client.execute("session.launch_quantize", {{"value", "none"}});
     client.execute("session.save", {{"path", document.string()}});
     client.execute("session.open", {{"path", document.string()}});
     const auto inspect = client.tool("inspect_session", {{"detail", "full"}});
     const auto sources = arrayOrEmpty(inspect, "sources").size();
-    require(sources == static_cast<std::size_t>(imported) && arrayOrEmpty(inspect, "tracks").size() == trackOfRole.size(),
+    require(sources == static_cast<std::size_t>(imported.clips) &&
+                arrayOrEmpty(inspect, "tracks").size() == imported.trackOfRole.size(),
             uiText("DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks."));
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
         const auto bytes = boundedFile(tempoFile, tempoFileBound);
         verifyClock(inspect, parseJSON(bytes).get<TempoMap>());
     }
+    return sources;
+}
 
+// Import.json: what the DAW folder was made from, for the tools that read it later.
+void writeDescription(const PlaybackTimeline& timeline, const Selection& selected, std::size_t sources,
+                      const fs::path& staging) {
     json rolePorts = json::object();
-    for (const auto& row : manifest.patch) rolePorts[row.role] = row.ports;
+    for (const auto& row : timeline.manifest.patch) rolePorts[row.role] = row.ports;
     json songEntries = json::array();
     json conductorFiles = json::array();
     for (const auto* entry : selected) {
@@ -199,12 +225,32 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
                            {"songConductorFiles", conductorFiles},
                            {"songEntries", songEntries}};
     const auto text = oravi::json(description);
-    writeNewFile(staging.path() / "Import.json", text.data(), text.size());
-    for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
-        copyToNewFile(Velmora::child(table, timeline.root), staging.path() / table);
+    writeNewFile(staging / "Import.json", text.data(), text.size());
+}
 
+void copyTables(const PlaybackTimeline& timeline, const fs::path& staging) {
+    for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
+        copyToNewFile(Velmora::child(table, timeline.root), staging / table);
+}
+
+}  // namespace
+
+fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
+                       const fs::path& utilityProgram, [[maybe_unused]] ProgressObserver* progress) {
+    const auto timeline = PlaybackTimeline::load(package);
+    const auto selected = selectedSongs(timeline.manifest, mode);
+    const auto target = checkedTarget(destination);
+    const auto parent = resolvedPath(target.parent_path());
+    StagingFolder staging(parent, ".oravi-daw-import-");
+    const auto document = staging.path() / "Show.qloom";
+    DAWClient client(utilityProgram);
+    startSession(client, timeline, selected, mode);
+    const auto imported = importAudio(client, timeline, selected);
+    const auto sources = saveAndVerify(client, document, imported, timeline, selected, mode);
+    writeDescription(timeline, selected, sources, staging.path());
+    copyTables(timeline, staging.path());
     flushFolder(staging.path());
-    require(staging.moveInto(parent / finalName) == 0,
+    require(staging.moveInto(parent / target.filename()) == 0,
             uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
                    "The DAW folder could not be finalized. Check the location or choose a new name."));
     return target / "Show.qloom";
