@@ -13,11 +13,13 @@
 #include "io/OutputFile.h"
 #include "io/StagingFolder.h"
 #include "base/Bundle.h"
+#include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONParse.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "model/ShowRules.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi::DAWBridge {
@@ -30,8 +32,6 @@ fs::path editor() { return Bundle::root() / "Contents" / "Helpers" / "ORAVI Kest
 fs::path utility() { return Bundle::root() / "Contents" / "Helpers" / "quaverloom-cli"; }
 
 namespace {
-
-constexpr std::int64_t tempoFileBound = 8388608;
 
 const json& arrayOrEmpty(const json& object, const char* key) {
     static const json empty = json::array();
@@ -69,7 +69,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
     const auto& tempo = arrayOrEmpty(inspect, "tempo");
     const auto& meter = arrayOrEmpty(inspect, "meter");
     require(tempo.size() == map.tempos.size() && meter.size() == map.meters.size(),
-            uiText("DAW速度或拍號事件數不符。", "The DAW has a different number of tempo or meter events."));
+            "DAW速度或拍號事件數不符。", "The DAW has a different number of tempo or meter events.");
     for (std::size_t i = 0; i < map.tempos.size(); ++i) {
         const auto& event = map.tempos[i];
         const auto expectedTick = dawTick(event.tick, map.ppq);
@@ -81,7 +81,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
             if (found != entry.end() && found->is_number()) bpm = found->get<double>();
         }
         require(expectedTick && integerMember(entry, "tick") == expectedTick && std::fabs(bpm - expectedBPM) < 0.0001,
-                uiText("DAW速度圖轉換後有差異。", "The DAW tempo map differs after conversion."));
+                "DAW速度圖轉換後有差異。", "The DAW tempo map differs after conversion.");
     }
     for (std::size_t i = 0; i < map.meters.size(); ++i) {
         const auto& event = map.meters[i];
@@ -89,7 +89,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
         require(dawTick(event.tick, map.ppq) && integerMember(entry, "tick") == dawTick(event.tick, map.ppq) &&
                     integerMember(entry, "numerator") == event.numerator &&
                     integerMember(entry, "denominator") == event.denominator,
-                uiText("DAW拍號轉換後有差異。", "The DAW meter differs after conversion."));
+                "DAW拍號轉換後有差異。", "The DAW meter differs after conversion.");
     }
 }
 
@@ -103,7 +103,7 @@ Selection selectedSongs(const ShowManifest& manifest, const ImportMode& mode) {
     if (mode.song) {
         for (const auto& entry : manifest.setlist)
             if (entry.id() == *mode.song) selected.push_back(&entry);
-        require(selected.size() == 1, uiText("找不到要編輯的歌曲。", "The song to edit was not found."));
+        require(selected.size() == 1, "找不到要編輯的歌曲。", "The song to edit was not found.");
     } else {
         for (const auto& entry : manifest.setlist) selected.push_back(&entry);
     }
@@ -111,12 +111,12 @@ Selection selectedSongs(const ShowManifest& manifest, const ImportMode& mode) {
 }
 
 // The DAW folder to create, refused when its name is taken.
-fs::path checkedTarget(const fs::path& destination) {
-    auto target = fs::absolute(destination).lexically_normal();
-    if (!target.has_filename()) target = target.parent_path();
+DestinationParts checkedTarget(const fs::path& destination) {
+    const auto target = splitDestination(destination);
     struct stat status {};
-    const bool exists = ::lstat(target.c_str(), &status) == 0;
-    require(!exists, uiText("DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name."));
+    const bool exists = ::lstat(target.path().c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) throwPlatformError("inspect", target.path());
+    require(!exists, "DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name.");
     return target;
 }
 
@@ -154,14 +154,14 @@ ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, c
         const auto& entry = *selected[i];
         const auto sceneAnswer = client.execute("session.scene.add", {{"name", sceneName(i, entry.title)}});
         const auto scene = integerMember(sceneAnswer, "scene");
-        require(scene.has_value(), uiText("DAW沒有建立Scene。", "The DAW did not create the scene."));
+        require(scene.has_value(), "DAW沒有建立Scene。", "The DAW did not create the scene.");
         const std::int64_t at = selected.size() == 1 ? 0 : entry.startFrame;
         std::vector<std::string> roles;
         for (const auto& stem : entry.stems) roles.push_back(stem.role);
         roles.push_back("click");
         for (const auto& role : roles) {
             const auto route = routing.find(role);
-            require(route != routing.end(), uiText("DAW匯入找不到" + role + "路由。", "The DAW import found no " + role + " route."));
+            require(route != routing.end(), [&] { return uiText("DAW匯入找不到" + role + "路由。", "The DAW import found no " + role + " route."); });
             const auto file = Velmora::child(entry.folder + "/" + role + ".wav", timeline.root);
             json params{{"path", file.string()}, {"at", at}};
             const auto known = trackOfRole.find(role);
@@ -172,7 +172,7 @@ ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, c
                 track = integerMember(list->front(), "track");
                 clip = integerMember(list->front(), "clip");
             }
-            require(track && clip, uiText("DAW沒有匯入" + role + "音軌。", "The DAW did not import the " + role + " track."));
+            require(track && clip, [&] { return uiText("DAW沒有匯入" + role + "音軌。", "The DAW did not import the " + role + " track."); });
             if (known == trackOfRole.end()) {
                 const bool foh = route->second->destination == ShowProject::Destination::foh;
                 client.execute("track.rename", {{"track", *track}, {"name", foh ? role : role + " [IEM]"}});
@@ -197,10 +197,10 @@ std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const Imp
     const auto sources = arrayOrEmpty(inspect, "sources").size();
     require(sources == static_cast<std::size_t>(imported.clips) &&
                 arrayOrEmpty(inspect, "tracks").size() == imported.trackOfRole.size(),
-            uiText("DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks."));
+            "DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks.");
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
-        const auto bytes = boundedFile(tempoFile, tempoFileBound);
+        const auto bytes = boundedFile(tempoFile, ShowRules::tempoFileBound);
         verifyClock(inspect, parseJSON(bytes).get<TempoMap>());
     }
     return sources;
@@ -240,7 +240,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     const auto timeline = PlaybackTimeline::load(package);
     const auto selected = selectedSongs(timeline.manifest, mode);
     const auto target = checkedTarget(destination);
-    const auto parent = resolvedPath(target.parent_path());
+    const auto parent = resolvedPath(target.folder);
     StagingFolder staging(parent, ".oravi-daw-import-");
     const auto document = staging.path() / "Show.qloom";
     DAWClient client(utilityProgram);
@@ -250,10 +250,13 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     writeDescription(timeline, selected, sources, staging.path());
     copyTables(timeline, staging.path());
     flushFolder(staging.path());
-    require(staging.moveInto(parent / target.filename()) == 0,
-            uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
-                   "The DAW folder could not be finalized. Check the location or choose a new name."));
-    return target / "Show.qloom";
+    try {
+        staging.moveInto(parent / target.name);
+    } catch (const PlatformError&) {
+        throw ShowError(uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
+                               "The DAW folder could not be finalized. Check the location or choose a new name."));
+    }
+    return target.path() / "Show.qloom";
 }
 
 fs::path applicationExecutable(const fs::path& application) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/FileHandle.h"
+#include "daw/ChildProcess.h"
 
 namespace oravi {
 
@@ -30,7 +31,7 @@ public:
     // The tool call "execute" with {"command": command, "params": params}.
     nlohmann::json execute(const std::string& command, const nlohmann::json& params);
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
 
     // Checks one reply line against the request `id` and returns the tool's answer as an object
     // (empty when the answer is not an object). Fails with the invalid-format message, the reply's
@@ -41,9 +42,9 @@ private:
     void send(const std::string& line);
     std::string receiveLine();
 
-    pid_t pid_ = -1;
-    FileHandle incoming_;  // our end of the utility's standard input
-    FileHandle outgoing_;  // our end of its standard output
+    SpawnedProcess process_;
+    FileHandle toUtility_;  // our end of the utility's standard input
+    FileHandle fromUtility_;  // our end of its standard output
     std::int64_t sequence_ = 0;
     std::string buffer_;
     std::chrono::milliseconds deadline_;

@@ -13,7 +13,9 @@
 #include "export/PackageTables.h"
 #include "io/StagingFolder.h"
 #include "export/WaveWriter.h"
+#include "inspect/RevisionMIDI.h"
 #include "io/WriteCalls.h"
+#include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
@@ -26,9 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t midiFileBound = 8388608;
-constexpr std::int64_t largestTick = 268435455;
-
 // Fails when a tempo map read from a MIDI file at load time no longer matches the file.
 void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedShow& show) {
     const auto worksheetFolder = show.source.parent_path();
@@ -39,11 +38,11 @@ void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedSh
         std::optional<TempoMap> fresh;
         try {
             const auto folder = child(scan.revision.folder, worksheetFolder);
-            fresh = TempoMap::readSMF(boundedFile(child(*midiFile, folder), midiFileBound));
+            fresh = readRevisionMIDI(*midiFile, folder);
         } catch (const std::exception&) {
         }
         require(fresh && *fresh == *scan.tempo,
-                song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。");
+                [&] { return song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。"; });
     }
 }
 
@@ -83,19 +82,17 @@ std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const Tem
 }
 
 // Where the package goes: the destination's folder with its links resolved, and its full path.
-struct Destination {
+struct PackageTarget {
     fs::path parent;
     fs::path target;
 };
 
 // Resolves the destination and refuses a folder inside the worksheet's own folder or a name that
 // is taken.
-Destination checkedDestination(const LoadedShow& show, const fs::path& destination) {
-    auto parent = fs::absolute(destination).lexically_normal();
-    const auto name = (parent.has_filename() ? parent : parent.parent_path()).filename();
-    parent = (parent.has_filename() ? parent : parent.parent_path()).parent_path();
-    parent = resolvedPath(parent);
-    const auto target = parent / name;
+PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destination) {
+    const auto named = splitDestination(destination);
+    const auto parent = resolvedPath(named.folder);
+    const auto target = parent / named.name;
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();
     const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
@@ -161,7 +158,7 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show, con
         if (jobs[j].stem) continue;
         const auto& song = songs[jobs[j].song];
         try {
-            require(show.scan(song.entry).tempo.has_value(), song.title + "缺tempo map。");
+            require(show.scan(song.entry).tempo.has_value(), [&] { return song.title + "缺tempo map。"; });
             makeFolders(staging / song.folder);
             fingerprintsOf[jobs[j].song].resize(song.stems.size() + 3);
         } catch (...) {
@@ -258,10 +255,13 @@ void flushFolders(const std::vector<ScheduledSong>& songs, const fs::path& stagi
     flushFolder(staging);
 }
 
-void moveIntoPlace(StagingFolder& staging, const Destination& destination) {
-    if (const int failure = staging.moveInto(destination.target); failure != 0) {
-        if (failure == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
-        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(failure) + "）。");
+void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
+    try {
+        staging.moveInto(destination.target);
+    } catch (const PlatformError& failure) {
+        const int error = failure.code().value();
+        if (error == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
+        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。");
     }
     // The package is in place and complete; a failure to flush the parent's entry only weakens
     // its durability, so it is not reported as a failed export.

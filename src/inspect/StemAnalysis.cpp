@@ -4,6 +4,7 @@
 #include "inspect/SuggestedRole.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
+#include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi::Velmora {
@@ -30,10 +31,7 @@ bool isUsable(const WAVParseResult& header, std::int64_t limit) {
 
 bool isSupportedFormat(const WAVFormat& format) {
     if (format.channels != 1 && format.channels != 2) return false;
-    if (format.blockAlign != (format.bitsPerSample / 8) * format.channels) return false;
-    if (format.audioFormat == 1)
-        return format.bitsPerSample == 16 || format.bitsPerSample == 24 || format.bitsPerSample == 32;
-    return format.audioFormat == 3 && format.bitsPerSample == 32;
+    return isSupportedEncoding(format);
 }
 
 std::string withoutLastExtension(const std::string& name) {
@@ -82,7 +80,7 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     Stem stem;
     stem.source = url;
     stem.sourceName = url.filename().string();
-    const auto limit = project.sampleRate * 3600;
+    const auto limit = ShowRules::longestSongFrames(project.sampleRate);
 
     std::optional<ShowProject::Placement> placement;
     if (revision.stems) {
