@@ -12,33 +12,22 @@
 
 namespace oravi {
 
-struct StreamingSHA256::State {
-    EVP_MD_CTX* context = nullptr;
-};
+void StreamingSHA256::FreeContext::operator()(evp_md_ctx_st* context) const noexcept { EVP_MD_CTX_free(context); }
 
-StreamingSHA256::StreamingSHA256() : state_(new State) {
-    state_->context = EVP_MD_CTX_new();
-    if (!state_->context || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(state_->context);
-        delete state_;
+StreamingSHA256::StreamingSHA256() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 is not available.");
-    }
-}
-
-StreamingSHA256::~StreamingSHA256() {
-    EVP_MD_CTX_free(state_->context);
-    delete state_;
 }
 
 void StreamingSHA256::update(const void* bytes, std::size_t size) {
-    if (size > 0 && EVP_DigestUpdate(state_->context, bytes, size) != 1)
+    if (size > 0 && EVP_DigestUpdate(context_.get(), bytes, size) != 1)
         throw std::runtime_error("SHA-256 failed.");
 }
 
 std::string StreamingSHA256::hexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(state_->context, digest, &length) != 1) throw std::runtime_error("SHA-256 failed.");
+    if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) throw std::runtime_error("SHA-256 failed.");
     static const char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(length * 2);

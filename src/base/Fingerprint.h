@@ -2,9 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/FileHandle.h"
+
+struct evp_md_ctx_st;
 
 namespace oravi {
 
@@ -18,17 +21,16 @@ std::string fingerprint(const FileHandle& handle, const std::filesystem::path& u
 class StreamingSHA256 {
 public:
     StreamingSHA256();
-    ~StreamingSHA256();
-    StreamingSHA256(const StreamingSHA256&) = delete;
-    StreamingSHA256& operator=(const StreamingSHA256&) = delete;
 
     void update(const void* bytes, std::size_t size);
     // The digest as 64 lower-case hexadecimal digits; the hasher is spent afterwards.
     std::string hexDigest();
 
 private:
-    struct State;
-    State* state_;
+    struct FreeContext {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+    std::unique_ptr<evp_md_ctx_st, FreeContext> context_;  // OpenSSL's EVP_MD_CTX
 };
 
 }  // namespace oravi

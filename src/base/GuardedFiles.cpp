@@ -13,14 +13,27 @@ namespace oravi {
 
 namespace fs = std::filesystem;
 
-FileHandle openRegular(const fs::path& url) {
-    const auto name = url.filename().string();
-    FileHandle handle(::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!handle) throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
+OpenedFile openReadOnly(const fs::path& url) {
+    OpenedFile opened{FileHandle(::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC))};
     struct stat status {};
-    if (::fstat(handle.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (opened.handle && ::fstat(opened.handle.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+        opened.regular = true;
+        opened.size = static_cast<std::uint64_t>(status.st_size);
+    }
+    return opened;
+}
+
+FileHandle openRegular(const fs::path& url) {
+    auto opened = openReadOnly(url);
+    if (!opened.handle) {
+        const auto name = url.filename().string();
+        throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
+    }
+    if (!opened.regular) {
+        const auto name = url.filename().string();
         throw ShowError(uiText("來源「" + name + "」須為一般檔案。", "The source \"" + name + "\" must be a regular file."));
-    return handle;
+    }
+    return std::move(opened.handle);
 }
 
 std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, std::int64_t offset,
@@ -84,8 +97,9 @@ void requireNoNUL(const std::string& path) {
 
 fs::path child(const std::string& path, const fs::path& folder) {
     requireNoNUL(path);
-    const auto relativeMessage = uiText("請使用工作單內的相對路徑「" + path + "」。",
-                                        "Use a path relative to the worksheet: \"" + path + "\".");
+    const auto relativeMessage = [&] {
+        return uiText("請使用工作單內的相對路徑「" + path + "」。", "Use a path relative to the worksheet: \"" + path + "\".");
+    };
     require(!path.empty() && path.front() != '/', relativeMessage);
     std::size_t start = 0;
     while (true) {
@@ -104,12 +118,10 @@ fs::path child(const std::string& path, const fs::path& folder) {
         struct stat status {};
         if (::lstat(walked.c_str(), &status) != 0) break;
         require(!S_ISLNK(status.st_mode),
-                uiText("來源不接受符號連結「" + path + "」。", "Sources cannot be symbolic links: \"" + path + "\"."));
+                [&] { return uiText("來源不接受符號連結「" + path + "」。", "Sources cannot be symbolic links: \"" + path + "\"."); });
     }
     return resolved;
 }
-
-FrameRange offsetRange(std::int64_t sampleRate) { return {0, sampleRate * 3600}; }
 
 }  // namespace Velmora
 

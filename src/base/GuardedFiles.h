@@ -11,8 +11,21 @@
 
 namespace oravi {
 
-// Opens read-only, non-blocking and without following a final symbolic link; refuses anything but
-// a regular file. Fails with ShowError ("Could not read" / "must be a regular file").
+// What opening a file for reading found. The handle is invalid when the open failed; `regular` and
+// `size` describe what was opened.
+struct OpenedFile {
+    FileHandle handle;
+    bool regular = false;
+    std::uint64_t size = 0;
+};
+
+// Opens read-only without following a final symbolic link (a link put where a source belongs is
+// refused, not followed) and without blocking (opening a FIFO with no writer would wait forever).
+// Reports instead of throwing, so each caller fails in its own terms.
+OpenedFile openReadOnly(const std::filesystem::path& url);
+
+// Opens with openReadOnly and refuses anything but a regular file. Fails with ShowError ("Could
+// not read" / "must be a regular file").
 FileHandle openRegular(const std::filesystem::path& url);
 
 // The whole file, reading at most maxBytes + 1 bytes; a larger file fails with the size message.
@@ -27,20 +40,12 @@ std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, st
 // exist yet is kept as written, so the caller's open or create reports it.
 std::filesystem::path resolvedPath(const std::filesystem::path& url);
 
-struct FrameRange {
-    std::int64_t lower = 0;
-    std::int64_t upper = 0;
-    bool contains(std::int64_t value) const { return value >= lower && value <= upper; }
-};
 
 namespace Velmora {
 
 // `path` resolved inside `folder`: refuses absolute paths, ".", ".." and empty components, and any
 // symbolic link along the way. Existence is not tested.
 std::filesystem::path child(const std::string& path, const std::filesystem::path& folder);
-
-// The sample offsets that fit in 60 minutes: 0 ... sampleRate × 3600.
-FrameRange offsetRange(std::int64_t sampleRate);
 
 }  // namespace Velmora
 

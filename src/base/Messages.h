@@ -29,22 +29,29 @@ private:
 };
 
 // Fails with ShowError(message) when the condition is false. A condition may be a callable; it is
-// evaluated once and any failure it raises passes through unchanged.
-template <class Condition>
-void require(Condition&& condition, const std::string& message) {
+// evaluated once and any failure it raises passes through unchanged. The message may be a callable
+// returning it, so a message that costs building (a language choice, joined names) is built only
+// when the check fails.
+template <class Condition, class Message>
+void require(Condition&& condition, Message&& message) {
     bool holds;
     if constexpr (std::is_invocable_v<Condition>) {
         holds = static_cast<bool>(condition());
     } else {
         holds = static_cast<bool>(condition);
     }
-    if (!holds) throw ShowError(message);
+    if (holds) return;
+    if constexpr (std::is_invocable_v<Message>) {
+        throw ShowError(std::string(message()));
+    } else {
+        throw ShowError(std::string(message));
+    }
 }
 
-namespace ShowLabels {
-// Inspection stores these labels in Chinese; display code translates them for English.
-std::string placement(const std::string& key);
-std::string tempoSource(const std::string& key);
-}  // namespace ShowLabels
+// Fails with ShowError carrying the Chinese or the English text in the language current then.
+template <class Condition>
+void require(Condition&& condition, std::string_view zh, std::string_view en) {
+    require(std::forward<Condition>(condition), [&] { return uiText(zh, en); });
+}
 
 }  // namespace oravi

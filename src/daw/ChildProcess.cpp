@@ -69,7 +69,7 @@ SpawnedProcess spawnProcess(const std::filesystem::path& program, const std::vec
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failure != 0) throw PlatformError(failure, "start", program);
-    return {pid};
+    return SpawnedProcess(pid);
 }
 
 void launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -117,6 +117,35 @@ void launchDetached(const std::filesystem::path& program, const std::vector<std:
         got = ::read(report.read.get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof error)) throw PlatformError(error, "start", program);
+}
+
+SpawnedProcess& SpawnedProcess::operator=(SpawnedProcess&& other) noexcept {
+    if (this != &other) {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+    }
+    return *this;
+}
+
+int SpawnedProcess::wait() {
+    const int status = waitForExit(pid_);
+    pid_ = -1;
+    return status;
+}
+
+void SpawnedProcess::stop(std::chrono::milliseconds grace) noexcept {
+    if (pid_ <= 0) return;
+    const pid_t pid = std::exchange(pid_, -1);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    ::kill(pid, SIGTERM);
+    for (auto waited = std::chrono::milliseconds(0); waited < grace; waited += std::chrono::milliseconds(10)) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 int waitForExit(pid_t pid) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FileHandle.h"
@@ -22,8 +23,27 @@ struct Pipe {
 // A pipe whose both ends are close-on-exec.
 Pipe makePipe();
 
-struct SpawnedProcess {
-    pid_t pid = -1;
+// A started child, owned so that it is always reaped. One dropped before wait() is stopped first:
+// asked with SIGTERM, killed after a grace period if it is still running.
+class SpawnedProcess {
+public:
+    SpawnedProcess() = default;
+    explicit SpawnedProcess(pid_t pid) noexcept : pid_(pid) {}
+    SpawnedProcess(SpawnedProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    SpawnedProcess& operator=(SpawnedProcess&& other) noexcept;
+    SpawnedProcess(const SpawnedProcess&) = delete;
+    SpawnedProcess& operator=(const SpawnedProcess&) = delete;
+    ~SpawnedProcess() { stop(); }
+
+    pid_t pid() const noexcept { return pid_; }
+
+    // Waits for the process to end and returns its exit status (128 + signal when killed).
+    int wait();
+    // Ends the process if it still runs (SIGTERM, then SIGKILL after `grace`) and reaps it.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(2)) noexcept;
+
+private:
+    pid_t pid_ = -1;  // -1 once reaped
 };
 
 // Starts `program` with `arguments` (argv[0] is the program's path). Standard streams: the given

@@ -13,11 +13,13 @@
 #include "io/OutputFile.h"
 #include "io/StagingFolder.h"
 #include "base/Bundle.h"
+#include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONParse.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "model/ShowRules.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi::DAWBridge {
@@ -30,8 +32,6 @@ fs::path editor() { return Bundle::root() / "Contents" / "Helpers" / "ORAVI Kest
 fs::path utility() { return Bundle::root() / "Contents" / "Helpers" / "quaverloom-cli"; }
 
 namespace {
-
-constexpr std::int64_t tempoFileBound = 8388608;
 
 const json& arrayOrEmpty(const json& object, const char* key) {
     static const json empty = json::array();
@@ -69,7 +69,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
     const auto& tempo = arrayOrEmpty(inspect, "tempo");
     const auto& meter = arrayOrEmpty(inspect, "meter");
     require(tempo.size() == map.tempos.size() && meter.size() == map.meters.size(),
-            uiText("DAW速度或拍號事件數不符。", "The DAW has a different number of tempo or meter events."));
+            "DAW速度或拍號事件數不符。", "The DAW has a different number of tempo or meter events.");
     for (std::size_t i = 0; i < map.tempos.size(); ++i) {
         const auto& event = map.tempos[i];
         const auto expectedTick = dawTick(event.tick, map.ppq);
@@ -81,7 +81,7 @@ void verifyClock(const json& inspect, const TempoMap& map) {
             if (found != entry.end() && found->is_number()) bpm = found->get<double>();
         }
         require(expectedTick && integerMember(entry, "tick") == expectedTick && std::fabs(bpm - expectedBPM) < 0.0001,
-                uiText("DAW速度圖轉換後有差異。", "The DAW tempo map differs after conversion."));
+                "DAW速度圖轉換後有差異。", "The DAW tempo map differs after conversion.");
     }
     for (std::size_t i = 0; i < map.meters.size(); ++i) {
         const auto& event = map.meters[i];
@@ -89,80 +89,95 @@ void verifyClock(const json& inspect, const TempoMap& map) {
         require(dawTick(event.tick, map.ppq) && integerMember(entry, "tick") == dawTick(event.tick, map.ppq) &&
                     integerMember(entry, "numerator") == event.numerator &&
                     integerMember(entry, "denominator") == event.denominator,
-                uiText("DAW拍號轉換後有差異。", "The DAW meter differs after conversion."));
+                "DAW拍號轉換後有差異。", "The DAW meter differs after conversion.");
     }
 }
 
-fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
-                       const fs::path& utilityProgram, ProgressObserver* progress) {
-    const auto timeline = PlaybackTimeline::load(package, progress);
-    ProgressTracker tracker(progress);
-    const auto& manifest = timeline.manifest;
-    std::vector<const ShowManifest::Entry*> selected;
+namespace {
+
+using Selection = std::vector<const ShowManifest::Entry*>;
+
+// The songs to import: the one asked for, or the whole setlist.
+Selection selectedSongs(const ShowManifest& manifest, const ImportMode& mode) {
+    Selection selected;
     if (mode.song) {
         for (const auto& entry : manifest.setlist)
             if (entry.id() == *mode.song) selected.push_back(&entry);
-        require(selected.size() == 1, uiText("找不到要編輯的歌曲。", "The song to edit was not found."));
+        require(selected.size() == 1, "找不到要編輯的歌曲。", "The song to edit was not found.");
     } else {
         for (const auto& entry : manifest.setlist) selected.push_back(&entry);
     }
+    return selected;
+}
 
-    auto target = fs::absolute(destination).lexically_normal();
-    if (!target.has_filename()) target = target.parent_path();
+// The DAW folder to create, refused when its name is taken.
+DestinationParts checkedTarget(const fs::path& destination) {
+    const auto target = splitDestination(destination);
     struct stat status {};
-    const bool exists = ::lstat(target.c_str(), &status) == 0;
-    require(!exists, uiText("DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name."));
-    const auto parent = resolvedPath(target.parent_path());
-    const auto finalName = target.filename();
+    const bool exists = ::lstat(target.path().c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) throwPlatformError("inspect", target.path());
+    require(!exists, "DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name.");
+    return target;
+}
 
-    StagingFolder staging(parent, ".oravi-daw-import-");
-    const auto document = staging.path() / "Show.qloom";
-    DAWClient client(utilityProgram);
-    client.watch(tracker);
-    if (tracker.active()) {
-        // The bytes are those of the audio files handed to the DAW, counted as each is imported.
-        std::int64_t total = 0;
-        for (const auto* entry : selected)
-            for (const auto& file : manifest.media)
-                if (file.first.starts_with(entry->folder + "/") && file.first.ends_with(".wav")) {
-                    std::error_code ignored;
-                    const auto size = fs::file_size(timeline.root / file.first, ignored);
-                    if (!ignored) total += static_cast<std::int64_t>(size);
-                }
-        tracker.begin(ProgressStep::importing, total, selected.size());
-    }
+// The bytes are those of the audio files handed to the DAW, counted as each is imported.
+void beginImport(ProgressTracker& tracker, const PlaybackTimeline& timeline, const Selection& selected) {
+    if (!tracker.active()) return;
+    std::int64_t total = 0;
+    for (const auto* entry : selected)
+        for (const auto& file : timeline.manifest.media)
+            if (file.first.starts_with(entry->folder + "/") && file.first.ends_with(".wav")) {
+                std::error_code ignored;
+                const auto size = fs::file_size(timeline.root / file.first, ignored);
+                if (!ignored) total += static_cast<std::int64_t>(size);
+            }
+    tracker.begin(ProgressStep::importing, total, selected.size());
+}
 
-    client.execute("session.new", {{"name", mode.song ? selected.front()->title : manifest.title},
+// Opens a new session; for one song, its tempo map comes from the song's tempo.mid, whose own
+// tracks are then removed.
+void startSession(DAWClient& client, const PlaybackTimeline& timeline, const Selection& selected,
+                  const ImportMode& mode) {
+    client.execute("session.new", {{"name", mode.song ? selected.front()->title : timeline.manifest.title},
                                    {"sample_rate", timeline.rate()},
                                    {"bit_depth", 24}});
-    if (mode.song) {
-        const auto midi = Velmora::child(selected.front()->folder + "/tempo.mid", timeline.root);
-        const auto answer = client.execute("file.import_midi", {{"path", midi.string()}, {"at", 0}});
-        const auto tracks = answer.find("tracks");
-        if (tracks != answer.end() && tracks->is_array() && !tracks->empty()) {
-            bool allIntegers = true;
-            for (const auto& track : *tracks) allIntegers = allIntegers && track.is_number_integer();
-            if (allIntegers) client.execute("track.delete", {{"tracks", *tracks}});
-        }
+    if (!mode.song) return;
+    const auto midi = Velmora::child(selected.front()->folder + "/tempo.mid", timeline.root);
+    const auto answer = client.execute("file.import_midi", {{"path", midi.string()}, {"at", 0}});
+    const auto tracks = answer.find("tracks");
+    if (tracks != answer.end() && tracks->is_array() && !tracks->empty()) {
+        bool allIntegers = true;
+        for (const auto& track : *tracks) allIntegers = allIntegers && track.is_number_integer();
+        if (allIntegers) client.execute("track.delete", {{"tracks", *tracks}});
     }
+}
 
-    std::map<std::string, const ShowProject::Patch*> routing;
-    for (const auto& row : manifest.patch) routing.emplace(row.role, &row);
+struct ImportedAudio {
     std::map<std::string, std::int64_t> trackOfRole;
-    std::int64_t imported = 0;
+    std::int64_t clips = 0;
+};
+
+// One scene per song; each stem and the click go onto their role's track (made and routed on its
+// first use) and into the song's scene.
+ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, const Selection& selected,
+                          ProgressTracker& tracker) {
+    std::map<std::string, const ShowProject::Patch*> routing;
+    for (const auto& row : timeline.manifest.patch) routing.emplace(row.role, &row);
+    ImportedAudio imported;
+    auto& trackOfRole = imported.trackOfRole;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const auto& entry = *selected[i];
         tracker.song(i + 1);
         const auto sceneAnswer = client.execute("session.scene.add", {{"name", sceneName(i, entry.title)}});
         const auto scene = integerMember(sceneAnswer, "scene");
-        require(scene.has_value(), uiText("DAW沒有建立Scene。", "The DAW did not create the scene."));
+        require(scene.has_value(), "DAW沒有建立Scene。", "The DAW did not create the scene.");
         const std::int64_t at = selected.size() == 1 ? 0 : entry.startFrame;
         std::vector<std::string> roles;
         for (const auto& stem : entry.stems) roles.push_back(stem.role);
         roles.push_back("click");
         for (const auto& role : roles) {
             const auto route = routing.find(role);
-            require(route != routing.end(), uiText("DAW匯入找不到" + role + "路由。", "The DAW import found no " + role + " route."));
+            require(route != routing.end(), [&] { return uiText("DAW匯入找不到" + role + "路由。", "The DAW import found no " + role + " route."); });
             const auto file = Velmora::child(entry.folder + "/" + role + ".wav", timeline.root);
             json params{{"path", file.string()}, {"at", at}};
             const auto known = trackOfRole.find(role);
@@ -173,7 +188,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
                 track = integerMember(list->front(), "track");
                 clip = integerMember(list->front(), "clip");
             }
-            require(track && clip, uiText("DAW沒有匯入" + role + "音軌。", "The DAW did not import the " + role + " track."));
+            require(track && clip, [&] { return uiText("DAW沒有匯入" + role + "音軌。", "The DAW did not import the " + role + " track."); });
             if (known == trackOfRole.end()) {
                 const bool foh = route->second->destination == ShowProject::Destination::foh;
                 client.execute("track.rename", {{"track", *track}, {"name", foh ? role : role + " [IEM]"}});
@@ -181,29 +196,40 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
                 trackOfRole[role] = *track;
             }
             client.execute("session.slot.place", {{"scene", *scene}, {"track", *track}, {"from_clip", *clip}});
-            ++imported;
+            ++imported.clips;
             std::error_code ignored;
             const auto size = fs::file_size(file, ignored);
             tracker.advance(ignored ? 0 : static_cast<std::int64_t>(size));
         }
     }
+    return imported;
+}
 
-    tracker.finish();
+// Saves the project, reopens it and checks that it holds what was imported (and, for one song, the
+// tempo map of its tempo.json); returns the number of sources the reopened project lists.
+std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const ImportedAudio& imported,
+                          const PlaybackTimeline& timeline, const Selection& selected, const ImportMode& mode) {
     client.execute("session.launch_quantize", {{"value", "none"}});
     client.execute("session.save", {{"path", document.string()}});
     client.execute("session.open", {{"path", document.string()}});
     const auto inspect = client.tool("inspect_session", {{"detail", "full"}});
     const auto sources = arrayOrEmpty(inspect, "sources").size();
-    require(sources == static_cast<std::size_t>(imported) && arrayOrEmpty(inspect, "tracks").size() == trackOfRole.size(),
-            uiText("DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks."));
+    require(sources == static_cast<std::size_t>(imported.clips) &&
+                arrayOrEmpty(inspect, "tracks").size() == imported.trackOfRole.size(),
+            "DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks.");
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
-        const auto bytes = boundedFile(tempoFile, tempoFileBound);
+        const auto bytes = boundedFile(tempoFile, ShowRules::tempoFileBound);
         verifyClock(inspect, decodeJSONFile(tempoFile, [&] { return parseJSON(bytes).get<TempoMap>(); }));
     }
+    return sources;
+}
 
+// Import.json: what the DAW folder was made from, for the tools that read it later.
+void writeDescription(const PlaybackTimeline& timeline, const Selection& selected, std::size_t sources,
+                      const fs::path& staging) {
     json rolePorts = json::object();
-    for (const auto& row : manifest.patch) rolePorts[row.role] = row.ports;
+    for (const auto& row : timeline.manifest.patch) rolePorts[row.role] = row.ports;
     json songEntries = json::array();
     json conductorFiles = json::array();
     for (const auto* entry : selected) {
@@ -218,16 +244,43 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
                            {"songConductorFiles", conductorFiles},
                            {"songEntries", songEntries}};
     const auto text = oravi::json(description);
-    writeNewFile(staging.path() / "Import.json", text.data(), text.size());
-    for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
-        copyToNewFile(Velmora::child(table, timeline.root), staging.path() / table);
+    writeNewFile(staging / "Import.json", text.data(), text.size());
+}
 
+void copyTables(const PlaybackTimeline& timeline, const fs::path& staging) {
+    for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
+        copyToNewFile(Velmora::child(table, timeline.root), staging / table);
+}
+
+}  // namespace
+
+fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
+                       const fs::path& utilityProgram, ProgressObserver* progress) {
+    const auto timeline = PlaybackTimeline::load(package, progress);
+    ProgressTracker tracker(progress);
+    const auto selected = selectedSongs(timeline.manifest, mode);
+    const auto target = checkedTarget(destination);
+    const auto parent = resolvedPath(target.folder);
+    StagingFolder staging(parent, ".oravi-daw-import-");
+    const auto document = staging.path() / "Show.qloom";
+    DAWClient client(utilityProgram);
+    startSession(client, timeline, selected, mode);
+    client.watch(tracker);
+    beginImport(tracker, timeline, selected);
+    const auto imported = importAudio(client, timeline, selected, tracker);
+    tracker.finish();
+    const auto sources = saveAndVerify(client, document, imported, timeline, selected, mode);
+    writeDescription(timeline, selected, sources, staging.path());
+    copyTables(timeline, staging.path());
     flushFolder(staging.path());
     tracker.checkCancelled();
-    require(staging.moveInto(parent / finalName) == 0,
-            uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
-                   "The DAW folder could not be finalized. Check the location or choose a new name."));
-    return target / "Show.qloom";
+    try {
+        staging.moveInto(parent / target.name);
+    } catch (const PlatformError&) {
+        throw ShowError(uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
+                               "The DAW folder could not be finalized. Check the location or choose a new name."));
+    }
+    return target.path() / "Show.qloom";
 }
 
 fs::path applicationExecutable(const fs::path& application) {

@@ -65,29 +65,31 @@ void writeAll(int descriptor, const std::string& bytes) {
 
 DAWClient::DAWClient(const std::filesystem::path& executable, std::chrono::milliseconds deadline)
     : deadline_(deadline) {
-    require(isExecutableFile(executable), uiText("找不到隨附的DAW匯入程式。", "The bundled DAW importer is missing."));
+    require(isExecutableFile(executable), "找不到隨附的DAW匯入程式。", "The bundled DAW importer is missing.");
     auto input = makePipe();
     auto output = makePipe();
-    pid_ = spawnProcess(executable, {"mcp"}, input.read.get(), output.write.get(), -1).pid;
-    incoming_ = std::move(input.write);
-    outgoing_ = std::move(output.read);
+    process_ = spawnProcess(executable, {"mcp"}, input.read.get(), output.write.get(), -1);
+    toUtility_ = std::move(input.write);
+    fromUtility_ = std::move(output.read);
 }
 
 DAWClient::~DAWClient() {
-    incoming_.reset();
-    if (pid_ > 0) stopProcess(pid_);
+    // Its input closed, the utility normally ends by itself; one that does not is stopped, and
+    // either way it is reaped, so no zombie stays behind.
+    toUtility_.reset();
+    process_.stop();
 }
 
-void DAWClient::send(const std::string& line) { writeAll(incoming_.get(), line); }
+void DAWClient::send(const std::string& line) { writeAll(toUtility_.get(), line); }
 
 std::string DAWClient::receiveLine() {
-    const auto timedOut = uiText("DAW匯入逾時。", "The DAW import timed out.");
+    const auto timedOut = [] { return uiText("DAW匯入逾時。", "The DAW import timed out."); };
     const double deadline = monotonicSeconds() + static_cast<double>(deadline_.count()) / 1000.0;
     char chunk[65536];
     while (buffer_.find('\n') == std::string::npos) {
         const double remaining = deadline - monotonicSeconds();
         require(remaining > 0, timedOut);
-        pollfd watch{outgoing_.get(), POLLIN, 0};
+        pollfd watch{fromUtility_.get(), POLLIN, 0};
         const int left = static_cast<int>(remaining * 1000);
         const bool watched = tracker_ && tracker_->active();
         const int slice = watched ? std::min(left, 100) : left;
@@ -105,15 +107,15 @@ std::string DAWClient::receiveLine() {
         require(ready > 0, timedOut);
         ssize_t got;
         do {
-            got = ::read(outgoing_.get(), chunk, sizeof chunk);
+            got = ::read(fromUtility_.get(), chunk, sizeof chunk);
         } while (got < 0 && errno == EINTR);
         if (got < 0) throwPlatformError("read from", "quaverloom-cli");
-        require(got > 0, uiText("DAW匯入程式提前結束。", "The DAW importer ended early."));
+        require(got > 0, "DAW匯入程式提前結束。", "The DAW importer ended early.");
         buffer_.append(chunk, static_cast<std::size_t>(got));
-        require(buffer_.size() <= replyBound, uiText("DAW回應過大。", "The DAW reply is too large."));
+        require(buffer_.size() <= replyBound, "DAW回應過大。", "The DAW reply is too large.");
     }
     const auto end = buffer_.find('\n');
-    require(end != std::string::npos, uiText("DAW回應不完整。", "The DAW reply is incomplete."));
+    require(end != std::string::npos, "DAW回應不完整。", "The DAW reply is incomplete.");
     auto line = buffer_.substr(0, end);
     buffer_.erase(0, end + 1);
     return line;
@@ -152,7 +154,7 @@ nlohmann::json DAWClient::tool(const std::string& name, const nlohmann::json& ar
 nlohmann::json DAWClient::decodeReply(const std::string& line, std::int64_t id) {
     const auto reply = parseJSON(line);
 
-    const auto invalid = uiText("DAW回應格式無效。", "The DAW reply has an invalid format.");
+    const auto invalid = [] { return uiText("DAW回應格式無效。", "The DAW reply has an invalid format."); };
     require(reply.is_object(), invalid);
     const auto idField = reply.find("id");
     require(idField != reply.end() && idField->is_number_integer() && !idField->is_number_float() &&

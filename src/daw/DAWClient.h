@@ -12,6 +12,7 @@
 
 #include "base/FileHandle.h"
 #include "base/Progress.h"
+#include "daw/ChildProcess.h"
 
 namespace oravi {
 
@@ -31,7 +32,7 @@ public:
     // The tool call "execute" with {"command": command, "params": params}.
     nlohmann::json execute(const std::string& command, const nlohmann::json& params);
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
 
     // While waiting for a reply, asks `tracker` a few times a second whether to stop; a stop ends
     // the wait with OperationCancelled (the destructor then stops the utility).
@@ -46,9 +47,9 @@ private:
     void send(const std::string& line);
     std::string receiveLine();
 
-    pid_t pid_ = -1;
-    FileHandle incoming_;  // our end of the utility's standard input
-    FileHandle outgoing_;  // our end of its standard output
+    SpawnedProcess process_;
+    FileHandle toUtility_;  // our end of the utility's standard input
+    FileHandle fromUtility_;  // our end of its standard output
     std::int64_t sequence_ = 0;
     std::string buffer_;
     std::chrono::milliseconds deadline_;

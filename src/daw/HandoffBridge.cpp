@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <thread>
 
 #include "daw/ChildProcess.h"
 #include "export/PackageWriter.h"
 #include "base/Bundle.h"
+#include "base/DestinationParts.h"
 #include "base/JSONFields.h"
 #include "base/JSONParse.h"
 #include "base/Messages.h"
@@ -69,14 +71,16 @@ fs::path tool() { return Bundle::helpers() / "Corvane"; }
 
 namespace {
 
-std::string readToEnd(int descriptor) {
+// Everything the tool writes to one of its streams; a failed read is the platform's error, named
+// after the tool.
+std::string readToEnd(int descriptor, const fs::path& toolProgram) {
     std::string bytes;
     char chunk[65536];
     while (true) {
         const auto got = ::read(descriptor, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            break;
+            throwPlatformError("read the output of", toolProgram);
         }
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
@@ -86,8 +90,8 @@ std::string readToEnd(int descriptor) {
 
 // Reads the tool's standard output to its end, asking `tracker` a few times a second whether to
 // stop (OperationCancelled).
-std::string readToEnd(int descriptor, const ProgressTracker& tracker) {
-    if (!tracker.active()) return readToEnd(descriptor);
+std::string readToEnd(int descriptor, const fs::path& toolProgram, const ProgressTracker& tracker) {
+    if (!tracker.active()) return readToEnd(descriptor, toolProgram);
     std::string bytes;
     char chunk[65536];
     while (true) {
@@ -98,7 +102,7 @@ std::string readToEnd(int descriptor, const ProgressTracker& tracker) {
         const auto got = ::read(descriptor, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            break;
+            throwPlatformError("read the output of", toolProgram);
         }
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
@@ -129,26 +133,39 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
     auto out = makePipe();
     auto err = makePipe();
     // Standard input is inherited, as the tool may expect.
-    const auto process = spawnProcess(toolProgram, argv, STDIN_FILENO, out.write.get(), err.write.get());
+    auto process = spawnProcess(toolProgram, argv, STDIN_FILENO, out.write.get(), err.write.get());
     out.write.reset();
     err.write.reset();
     // Standard error is drained on its own thread so a tool that fills it never blocks.
     std::string errorText;
-    std::thread drain([&] { errorText = readToEnd(err.read.get()); });
+    std::exception_ptr errorFailure;
+    std::thread drain([&] {
+        try {
+            errorText = readToEnd(err.read.get(), toolProgram);
+        } catch (...) {
+            errorFailure = std::current_exception();
+        }
+    });
     std::string outputText;
+    std::exception_ptr outputFailure;
     try {
-        outputText = readToEnd(out.read.get(), tracker);
+        outputText = readToEnd(out.read.get(), toolProgram, tracker);
     } catch (const OperationCancelled&) {
         // The tool is stopped and reaped, and the folder it had begun is removed: a stopped run
         // leaves nothing, as a failed one does.
-        stopProcess(process.pid);
+        process.stop();
         drain.join();
         std::error_code ignored;
         if (!outputExisted) fs::remove_all(output, ignored);
         throw;
+    } catch (...) {
+        outputFailure = std::current_exception();
+        out.read.reset();  // a tool still writing gets EPIPE instead of blocking the wait below
     }
     drain.join();
-    const int status = waitForExit(process.pid);
+    const int status = process.wait();
+    if (outputFailure) std::rethrow_exception(outputFailure);
+    if (errorFailure) std::rethrow_exception(errorFailure);
     if (status != 0) {
         const auto& chosen = errorText.empty() ? outputText : errorText;
         const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(chosen.data()), chosen.size());
@@ -160,9 +177,8 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
 std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
                                          const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
                                          const fs::path& toolProgram, ProgressObserver* progress) {
-    auto folder = fs::absolute(output).lexically_normal();
-    if (!folder.has_filename()) folder = folder.parent_path();
-    const auto package = folder.parent_path() / (folder.filename().string() + " - Show Package");
+    const auto named = splitDestination(output);
+    const auto package = named.folder / (named.name.string() + " - Show Package");
     Velmora::exportShow(show, package, progress);
     try {
         return {run(package, output, target, baseline, entry, toolProgram, progress), package};

@@ -13,8 +13,10 @@
 #include "export/PackageTables.h"
 #include "io/StagingFolder.h"
 #include "export/WaveWriter.h"
+#include "inspect/RevisionMIDI.h"
 #include "io/WriteCalls.h"
 #include "base/FileIdentity.h"
+#include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
@@ -27,9 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t midiFileBound = 8388608;
-constexpr std::int64_t largestTick = 268435455;
-
 // Fails when a tempo map read from a MIDI file at load time no longer matches the file.
 void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedShow& show) {
     const auto worksheetFolder = show.source.parent_path();
@@ -40,11 +39,11 @@ void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedSh
         std::optional<TempoMap> fresh;
         try {
             const auto folder = child(scan.revision.folder, worksheetFolder);
-            fresh = TempoMap::readSMF(boundedFile(child(*midiFile, folder), midiFileBound));
+            fresh = readRevisionMIDI(*midiFile, folder);
         } catch (const std::exception&) {
         }
         require(fresh && *fresh == *scan.tempo,
-                song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。");
+                [&] { return song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。"; });
     }
 }
 
@@ -83,18 +82,18 @@ std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const Tem
     return {tempoMid, tempoJSON, click};
 }
 
-}  // namespace
+// Where the package goes: the destination's folder with its links resolved, and its full path.
+struct PackageTarget {
+    fs::path parent;
+    fs::path target;
+};
 
-ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, ProgressObserver* progress) {
-    ProgressTracker tracker(progress);
-    const auto songs = schedule(show);
-    const auto& project = show.project;
-
-    auto parent = fs::absolute(destination).lexically_normal();
-    const auto name = (parent.has_filename() ? parent : parent.parent_path()).filename();
-    parent = (parent.has_filename() ? parent : parent.parent_path()).parent_path();
-    parent = resolvedPath(parent);
-    const auto target = parent / name;
+// Resolves the destination and refuses a folder inside the worksheet's own folder or a name that
+// is taken.
+PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destination) {
+    const auto named = splitDestination(destination);
+    const auto parent = resolvedPath(named.folder);
+    const auto target = parent / named.name;
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();
     const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
@@ -104,73 +103,108 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, Pro
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target);
     require(!exists, "已存在同名演出包，請用新名稱。");
+    return {parent, target};
+}
 
-    requireCurrentTempo(songs, show);
-    StagingFolder staging(parent, ".showpack-");
-
-    // Each revision's files are written once, the files of all revisions side by side (more
-    // threads than cores, so one waiting for the disk leaves the cores busy); a revision used again
-    // is hard-linked afterwards. Jobs are numbered in the order a one-by-one export writes the files
-    // and the failure with the lowest number is reported, so the manifest and the message are those
-    // of a one-by-one export.
+// The files to write: each revision once, a revision used again is hard-linked afterwards. Jobs
+// are numbered in the order a one-by-one export writes the files.
+struct WritePlan {
     std::map<std::string, std::size_t> firstSongOfRevision;  // song/revision → index into songs
     std::vector<FileJob> jobs;
+};
+
+std::string revisionKey(const ScheduledSong& song) { return song.entry.song + "/" + song.entry.revision; }
+
+WritePlan planWrites(const std::vector<ScheduledSong>& songs) {
+    WritePlan plan;
     for (std::size_t i = 0; i < songs.size(); ++i) {
-        if (!firstSongOfRevision.emplace(songs[i].entry.song + "/" + songs[i].entry.revision, i).second) continue;
-        jobs.push_back({i, std::nullopt});
-        for (std::size_t k = 0; k < songs[i].stems.size(); ++k) jobs.push_back({i, k});
+        if (!plan.firstSongOfRevision.emplace(revisionKey(songs[i]), i).second) continue;
+        plan.jobs.push_back({i, std::nullopt});
+        for (std::size_t k = 0; k < songs[i].stems.size(); ++k) plan.jobs.push_back({i, k});
     }
-    // Progress counts whole files as they finish: the audio writers stream on their own.
+    return plan;
+}
+
+// Starts the export's progress: whole files count as they finish (the audio writers stream on their
+// own). Returns each job's bytes.
+std::vector<std::int64_t> beginExport(ProgressTracker& tracker, const std::vector<ScheduledSong>& songs,
+                                      const std::vector<FileJob>& jobs) {
     std::vector<std::int64_t> jobBytes(jobs.size(), 0);
-    if (tracker.active()) {
-        std::int64_t total = 0;
-        for (std::size_t j = 0; j < jobs.size(); ++j) {
-            const auto& song = songs[jobs[j].song];
-            const auto frames = song.endFrame - song.startFrame;
-            try {
-                if (const auto k = jobs[j].stem) {
-                    const auto& stem = song.stems[*k];
-                    jobBytes[j] = static_cast<std::int64_t>(
-                        waveLayout(stem.audioFormat, stem.channels, stem.bitDepth, frames).totalBytes);
-                } else {
-                    jobBytes[j] = static_cast<std::int64_t>(waveLayout(1, 1, 16, frames).totalBytes);
-                }
-            } catch (const std::exception&) {
-                // Too large for a WAV file: its writer says so; the total just leaves it out.
+    if (!tracker.active()) return jobBytes;
+    std::int64_t total = 0;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const auto& song = songs[jobs[j].song];
+        const auto frames = song.endFrame - song.startFrame;
+        try {
+            if (const auto k = jobs[j].stem) {
+                const auto& stem = song.stems[*k];
+                jobBytes[j] =
+                    static_cast<std::int64_t>(waveLayout(stem.audioFormat, stem.channels, stem.bitDepth, frames).totalBytes);
+            } else {
+                jobBytes[j] = static_cast<std::int64_t>(waveLayout(1, 1, 16, frames).totalBytes);
             }
-            total += jobBytes[j];
+        } catch (const std::exception&) {
+            // Too large for a WAV file: its writer says so; the total just leaves it out.
         }
-        tracker.begin(ProgressStep::exporting, total, songs.size());
+        total += jobBytes[j];
     }
-    // Per song that writes its revision: the files' fingerprints in the order of fileNames().
-    std::vector<std::vector<std::string>> fingerprintsOf(songs.size());
-    std::vector<std::exception_ptr> failures(jobs.size());
-    std::atomic<std::size_t> firstFailure{jobs.size()};
-    const auto fail = [&](std::size_t j) {
-        failures[j] = std::current_exception();
-        for (auto seen = firstFailure.load(); j < seen && !firstFailure.compare_exchange_weak(seen, j);) {
+    tracker.begin(ProgressStep::exporting, total, songs.size());
+    return jobBytes;
+}
+
+// Collects the failures of jobs run side by side and keeps the one with the lowest number, so the
+// message is the one a one-by-one export would give.
+class FirstFailure {
+public:
+    explicit FirstFailure(std::size_t jobs) : failures_(jobs), first_(jobs) {}
+
+    // Records the exception being handled as job `j`'s failure.
+    void record(std::size_t j) {
+        failures_[j] = std::current_exception();
+        for (auto seen = first_.load(); j < seen && !first_.compare_exchange_weak(seen, j);) {
         }
-    };
+    }
+    // True when job `j` or an earlier one failed, so `j` need not run.
+    bool atOrBefore(std::size_t j) const { return j >= first_.load(); }
+    void rethrow() const {
+        if (const auto j = first_.load(); j < failures_.size()) std::rethrow_exception(failures_[j]);
+    }
+
+private:
+    std::vector<std::exception_ptr> failures_;
+    std::atomic<std::size_t> first_;
+};
+
+// Writes every revision's files into the staging folder; returns, per song that writes its
+// revision, the files' fingerprints in the order of fileNames().
+std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
+                                                     const std::vector<FileJob>& jobs, const fs::path& staging,
+                                                     ProgressTracker& tracker) {
+    const auto jobBytes = beginExport(tracker, songs, jobs);
+    std::vector<std::vector<std::string>> fingerprintsOf(songs.size());
+    FirstFailure failures(jobs.size());
     // Folders first, in order, so no file waits for another's folder.
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         if (jobs[j].stem) continue;
         const auto& song = songs[jobs[j].song];
         try {
-            require(show.scan(song.entry).tempo.has_value(), song.title + "缺tempo map。");
-            makeFolders(staging.path() / song.folder);
+            require(show.scan(song.entry).tempo.has_value(), [&] { return song.title + "缺tempo map。"; });
+            makeFolders(staging / song.folder);
             fingerprintsOf[jobs[j].song].resize(song.stems.size() + 3);
         } catch (...) {
-            fail(j);
+            failures.record(j);
             break;
         }
     }
+    // The files of all revisions side by side, with more threads than cores, so one waiting for
+    // the disk leaves the cores busy.
     parallelFor(
         jobs.size(),
         [&](std::size_t j) {
-            if (j >= firstFailure.load()) return;  // this or an earlier file failed; its message wins
+            if (failures.atOrBefore(j)) return;  // this or an earlier file failed; its message wins
             const auto& song = songs[jobs[j].song];
             auto& fingerprints = fingerprintsOf[jobs[j].song];
-            const auto folder = staging.path() / song.folder;
+            const auto folder = staging / song.folder;
             try {
                 tracker.checkCancelled();
                 tracker.song(jobs[j].song + 1);
@@ -178,51 +212,66 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, Pro
                     const auto& stem = song.stems[*k];
                     fingerprints[*k] = writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
                 } else {
-                    const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo, project.sampleRate, folder);
+                    const auto written =
+                        writeTempoAndClick(song, *show.scan(song.entry).tempo, show.project.sampleRate, folder);
                     std::copy(written.begin(), written.end(), fingerprints.end() - 3);
                 }
                 tracker.advance(jobBytes[j]);
             } catch (...) {
-                fail(j);
+                failures.record(j);
             }
         },
         2 * std::max(1u, std::thread::hardware_concurrency()));
-    if (const auto j = firstFailure.load(); j < jobs.size()) std::rethrow_exception(failures[j]);
+    failures.rethrow();
     tracker.finish();
+    return fingerprintsOf;
+}
 
-    ExportedShow exported;
+// Lists every song's files with their fingerprints in `exported.media`, hard-linking the files of a
+// revision used again to those written for its first use; returns the cue rows of all songs.
+std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
+                                            const WritePlan& plan,
+                                            const std::vector<std::vector<std::string>>& fingerprintsOf,
+                                            const fs::path& staging, ExportedShow& exported) {
     std::vector<CueRow> cues;
     for (std::size_t i = 0; i < songs.size(); ++i) {
         const auto& song = songs[i];
         const auto& scan = show.scan(song.entry);
         const auto names = fileNames(song);
-        const auto first = firstSongOfRevision.at(song.entry.song + "/" + song.entry.revision);
+        const auto first = plan.firstSongOfRevision.at(revisionKey(song));
         if (first == i) {
             for (std::size_t n = 0; n < names.size(); ++n)
                 exported.media[song.folder + "/" + names[n]] = fingerprintsOf[i][n];
         } else {
-            const auto folder = staging.path() / song.folder;
+            const auto folder = staging / song.folder;
             makeFolders(folder);
             const auto& earlier = songs[first].folder;
             for (const auto& file : names) {
-                const auto existing = staging.path() / earlier / file;
+                const auto existing = staging / earlier / file;
                 if (writeCalls().link(existing.c_str(), (folder / file).c_str()) != 0)
                     throwPlatformError("link", folder / file);
                 exported.media[song.folder + "/" + file] = exported.media.at(earlier + "/" + file);
             }
         }
-        const SampleClock clock(*scan.tempo, project.sampleRate);
-        const auto rows = cueRows(song, scan.revision.cues, clock, project.timecodeFPS);
+        const SampleClock clock(*scan.tempo, show.project.sampleRate);
+        const auto rows = cueRows(song, scan.revision.cues, clock, show.project.timecodeFPS);
         cues.insert(cues.end(), rows.begin(), rows.end());
     }
+    return cues;
+}
 
+void writeTables(const ShowProject& project, const std::vector<ScheduledSong>& songs, std::vector<CueRow> cues,
+                 const fs::path& staging, ExportedShow& exported) {
     const auto writeTable = [&](const char* file, const std::string& text) {
-        exported.media[file] = writeNewFile(staging.path() / file, text.data(), text.size());
+        exported.media[file] = writeNewFile(staging / file, text.data(), text.size());
     };
     writeTable("patch.csv", patchTable(project.patch));
     writeTable("setlist.csv", setlistTable(songs));
     writeTable("cues.csv", cueTable(std::move(cues), project.timecodeFPS));
+}
 
+void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>& songs, const fs::path& staging,
+                   ExportedShow& exported) {
     exported.schema = 1;
     exported.title = project.title;
     exported.sampleRate = project.sampleRate;
@@ -230,25 +279,50 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, Pro
     exported.setlist = songs;
     exported.patch = patchInPortOrder(project.patch);
     const auto manifest = json(nlohmann::json(exported));
-    writeNewFile(staging.path() / "show.json", manifest.data(), manifest.size());
+    writeNewFile(staging / "show.json", manifest.data(), manifest.size());
+}
 
-    // Every file was flushed as it was finished; the folders' entries follow before the rename.
-    for (const auto& song : songs) flushFolder(staging.path() / song.folder);
-    flushFolder(staging.path() / "Songs");
-    flushFolder(staging.path());
+// Every file was flushed as it was finished; the folders' entries follow before the rename.
+void flushFolders(const std::vector<ScheduledSong>& songs, const fs::path& staging) {
+    for (const auto& song : songs) flushFolder(staging / song.folder);
+    flushFolder(staging / "Songs");
+    flushFolder(staging);
+}
 
-    requireCurrentTempo(songs, show);
-    tracker.checkCancelled();
-    if (const int failure = staging.moveInto(target); failure != 0) {
-        if (failure == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
-        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(failure) + "）。");
+void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
+    try {
+        staging.moveInto(destination.target);
+    } catch (const PlatformError& failure) {
+        const int error = failure.code().value();
+        if (error == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
+        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。");
     }
     // The package is in place and complete; a failure to flush the parent's entry only weakens
     // its durability, so it is not reported as a failed export.
     try {
-        flushFolder(parent);
+        flushFolder(destination.parent);
     } catch (const std::exception&) {
     }
+}
+
+}  // namespace
+
+ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
+    const auto songs = schedule(show);
+    const auto place = checkedDestination(show, destination);
+    requireCurrentTempo(songs, show);
+    StagingFolder staging(place.parent, ".showpack-");
+    const auto plan = planWrites(songs);
+    const auto fingerprints = writeRevisions(show, songs, plan.jobs, staging.path(), tracker);
+    ExportedShow exported;
+    auto cues = linkSongsAndCollectCues(show, songs, plan, fingerprints, staging.path(), exported);
+    writeTables(show.project, songs, std::move(cues), staging.path(), exported);
+    writeManifest(show.project, songs, staging.path(), exported);
+    flushFolders(songs, staging.path());
+    requireCurrentTempo(songs, show);
+    tracker.checkCancelled();
+    moveIntoPlace(staging, place);
     return exported;
 }
 

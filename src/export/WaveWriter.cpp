@@ -13,20 +13,6 @@ namespace oravi {
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, (value >> 16) & 0xFFFF);
-}
-
-void putID(std::vector<std::uint8_t>& out, const char* id) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
-}
-
 constexpr std::size_t copyPiece = 1 << 20;
 
 // Whether the source, as the copy ends, may differ from what was copied. The copy's own fingerprint
@@ -51,47 +37,6 @@ bool holdsContent(const std::filesystem::path& url, const std::string& sha256) {
 
 }  // namespace
 
-WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t depth, std::int64_t frames) {
-    WaveLayout layout;
-    const auto blockAlign = channels * depth / 8;
-    layout.headerBytes = format == 3 ? 58 : 44;
-    // Past 2^32 the RIFF size cannot be written; checked before multiplying far enough to overflow.
-    require(frames >= 0 && blockAlign >= 0 && (blockAlign == 0 || frames <= (std::int64_t{1} << 34) / std::max<std::int64_t>(blockAlign, 1)),
-            "音軌超出RIFF容量。");
-    layout.dataBytes = static_cast<std::uint64_t>(frames * blockAlign);
-    layout.totalBytes = layout.headerBytes + layout.dataBytes + layout.dataBytes % 2;
-    require(layout.totalBytes - 8 < (std::uint64_t{1} << 32), "音軌超出RIFF容量。");
-    return layout;
-}
-
-std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels, std::int64_t rate,
-                                     std::int64_t depth, std::int64_t frames) {
-    const auto layout = waveLayout(format, channels, depth, frames);
-    const auto blockAlign = static_cast<std::uint64_t>(channels * depth / 8);
-    std::vector<std::uint8_t> header;
-    header.reserve(layout.headerBytes);
-    putID(header, "RIFF");
-    put32(header, layout.totalBytes - 8);
-    putID(header, "WAVE");
-    putID(header, "fmt ");
-    put32(header, format == 3 ? 18 : 16);
-    put16(header, static_cast<std::uint64_t>(format));
-    put16(header, static_cast<std::uint64_t>(channels));
-    put32(header, static_cast<std::uint64_t>(rate));
-    put32(header, static_cast<std::uint64_t>(rate) * blockAlign);
-    put16(header, blockAlign);
-    put16(header, static_cast<std::uint64_t>(depth));
-    if (format == 3) {
-        put16(header, 0);
-        putID(header, "fact");
-        put32(header, 4);
-        put32(header, static_cast<std::uint64_t>(frames));
-    }
-    putID(header, "data");
-    put32(header, layout.dataBytes);
-    return header;
-}
-
 std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
                                       std::int64_t rate, std::int64_t depth, std::int64_t frames, WaveLayout& layout) {
     layout = waveLayout(format, channels, depth, frames);
@@ -103,20 +48,21 @@ std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int
 
 std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames) {
     const auto& name = stem.sourceName;
-    require(stem.startFrame.has_value() && stem.sha256.has_value(), name + "尚未確認。");
+    require(stem.startFrame.has_value() && stem.sha256.has_value(), [&] { return name + "尚未確認。"; });
     const auto source = openRegular(stem.source);
     const auto opened = identityOf(source.get());
     if (!opened) throwPlatformError("read", stem.source);
     // A source in the very state it was fingerprinted in at loading still holds that content: the
     // fingerprint taken then stands, and the file is read once here, by the copy.
     if (!(stem.fingerprinted && *stem.fingerprinted == *opened))
-        require(fingerprint(source, stem.source) == *stem.sha256, name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。");
+        require(fingerprint(source, stem.source) == *stem.sha256,
+                [&] { return name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。"; });
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
     auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
-    require(lead + stem.payloadBytes <= layout.dataBytes, name + "超出歌曲長度。");
+    require(lead + stem.payloadBytes <= layout.dataBytes, [&] { return name + "超出歌曲長度。"; });
     output->zeros(lead);
 
     // One pass over the source from its first byte: the audio is read straight into the output's
@@ -142,8 +88,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
         position += got;
         if (got < piece.size() || got == 0) break;
     }
-    require(position >= payloadEnd, "讀取「" + name + "」時音訊提早結束。");
-    const auto changedMessage = name + "匯出中已變更，請重新載入。";
+    require(position >= payloadEnd, [&] { return "讀取「" + name + "」時音訊提早結束。"; });
+    const auto changedMessage = [&] { return name + "匯出中已變更，請重新載入。"; };
     require(sourceHash.hexDigest() == *stem.sha256, changedMessage);
     // A touch, a chmod, an extended attribute or a byte-identical copy saved over the name changes
     // the file's state but not what the package gets: only content that differs from the copy fails.

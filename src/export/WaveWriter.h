@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "io/BlockOutput.h"
+#include "wav/WaveHeader.h"
 #include "inspect/Stem.h"
 #include "tempo/SampleClock.h"
 
 namespace oravi {
-
-struct WaveLayout {
-    std::uint64_t headerBytes = 0;  // 44, or 58 for float with its fact chunk
-    std::uint64_t dataBytes = 0;
-    std::uint64_t totalBytes = 0;   // header + data + pad byte
-};
-
-// The layout and header bytes of a WAV file; fails with "音軌超出RIFF容量。" past 4 GiB.
-WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t depth, std::int64_t frames);
-std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels, std::int64_t rate,
-                                     std::int64_t depth, std::int64_t frames);
 
 // Creates a new, silent WAV file of its full size, never replacing anything, and returns it
 // positioned at the first audio byte: the header is already given (and fingerprinted), and the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 
 #include "base/FileHandle.h"
@@ -26,6 +27,10 @@ bool hasStemExtension(const std::string& name) {
     return extension == "wav" || extension == "wave" || extension == "bwf";
 }
 
+struct CloseDirectory {
+    void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+};
+
 }  // namespace
 
 std::vector<std::string> listStemFiles(const std::filesystem::path& folder) {
@@ -39,18 +44,17 @@ std::vector<std::string> listStemFiles(const std::filesystem::path& folder) {
         if (errno == ELOOP || errno == ENOTDIR) throw ShowError(uiText("歌曲資料夾無法讀取。", "The song folder cannot be read."));
         throwPlatformError("open", folder);
     }
-    DIR* directory = ::fdopendir(handle.get());
+    const std::unique_ptr<DIR, CloseDirectory> directory(::fdopendir(handle.get()));
     if (!directory) throwPlatformError("list", folder);
-    handle.release();
+    handle.release();  // the listing owns the descriptor now
     std::vector<std::string> names;
     errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
+    while (const dirent* entry = ::readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (!name.empty() && name.front() != '.' && hasStemExtension(name)) names.push_back(name);
         errno = 0;
     }
     const int listingError = errno;
-    ::closedir(directory);
     if (listingError != 0) throw PlatformError(listingError, "list", folder);
 
     std::vector<std::pair<std::string, std::string>> keyed;

@@ -4,18 +4,19 @@
 #include <set>
 
 #include "inspect/FolderListing.h"
+#include "inspect/RevisionMIDI.h"
 #include "inspect/StemAnalysis.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/UnicodeText.h"
+#include "model/ShowRules.h"
 #include "tempo/SampleClock.h"
 
 namespace oravi::Velmora {
 
 namespace {
 
-constexpr std::int64_t midiFileBound = 8388608;
 constexpr std::int64_t clickBound = 50000;
 
 // Stems, placements without a file, stem problems, role conflicts and identical-content notes.
@@ -23,7 +24,7 @@ constexpr std::int64_t clickBound = 50000;
 void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const ShowProject& project) {
     const auto names = listStemFiles(folder);
     require(!names.empty() && names.size() <= 256,
-            uiText("歌曲資料夾須包含1至256個WAV/BWF。", "The song folder must hold 1 to 256 WAV/BWF files."));
+            "歌曲資料夾須包含1至256個WAV/BWF。", "The song folder must hold 1 to 256 WAV/BWF files.");
 
     scan.stems.resize(names.size());
     parallelFor(names.size(), [&](std::size_t i) { scan.stems[i] = stem(folder / names[i], scan.revision, project); });
@@ -59,10 +60,9 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
 TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
     const auto& revision = scan.revision;
     require(revision.midiFile.has_value() != revision.tempo.has_value(),
-            uiText("請只指定一種tempo來源，SMF或工作單事件。", "Give one tempo source only: an SMF or worksheet events."));
+            "請只指定一種tempo來源，SMF或工作單事件。", "Give one tempo source only: an SMF or worksheet events.");
     if (revision.midiFile) {
-        const auto bytes = boundedFile(child(*revision.midiFile, folder), midiFileBound);
-        auto map = TempoMap::readSMF(bytes);
+        auto map = readRevisionMIDI(*revision.midiFile, folder);
         scan.tempoLabel = "SMF · " + *revision.midiFile;
         return map;
     }
@@ -72,7 +72,7 @@ TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
 }
 
 void checkLength(RevisionScan& scan, const ShowProject& project) {
-    const auto limit = project.sampleRate * 3600;
+    const auto limit = ShowRules::longestSongFrames(project.sampleRate);
     std::int64_t latestEnd = 0;
     for (const auto& stem : scan.stems)
         if (const auto end = stem.endFrame()) latestEnd = std::max(latestEnd, *end);

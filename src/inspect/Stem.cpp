@@ -1,6 +1,6 @@
 #include "inspect/Stem.h"
 
-#include "base/Messages.h"
+#include "inspect/ShowLabels.h"
 
 namespace oravi {
 

@@ -5,6 +5,7 @@
 #include "base/GuardedFiles.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
+#include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi::Velmora {
@@ -31,10 +32,7 @@ bool isUsable(const WAVParseResult& header, std::int64_t limit) {
 
 bool isSupportedFormat(const WAVFormat& format) {
     if (format.channels != 1 && format.channels != 2) return false;
-    if (format.blockAlign != (format.bitsPerSample / 8) * format.channels) return false;
-    if (format.audioFormat == 1)
-        return format.bitsPerSample == 16 || format.bitsPerSample == 24 || format.bitsPerSample == 32;
-    return format.audioFormat == 3 && format.bitsPerSample == 32;
+    return isSupportedEncoding(format);
 }
 
 std::string withoutLastExtension(const std::string& name) {
@@ -88,7 +86,7 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     stem.sourceName = decodeUTF8Lossy(rawName);
     if (stem.sourceName != rawName)
         stem.problems.push_back(uiText("檔名不是有效的UTF-8，請改名。", "The file name is not valid UTF-8. Rename the file."));
-    const auto limit = project.sampleRate * 3600;
+    const auto limit = ShowRules::longestSongFrames(project.sampleRate);
 
     std::optional<ShowProject::Placement> placement;
     if (revision.stems) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "io/WriteCalls.h"
@@ -15,6 +16,12 @@ OutputFile::OutputFile(std::filesystem::path url) : url_(std::move(url)) {
     descriptor_ = writeCalls().open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor_ < 0) throwPlatformError("create", url_);
 }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : url_(std::move(other.url_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      sha_(std::move(other.sha_)),
+      unsubmitted_(other.unsubmitted_) {}
 
 OutputFile::~OutputFile() {
     if (descriptor_ >= 0) writeCalls().close(descriptor_);
@@ -80,10 +87,6 @@ std::string writeNewFile(const std::filesystem::path& url, const void* bytes, st
     file.hash(bytes, size);
     return file.finish();
 }
-
-}  // namespace oravi
-
-namespace oravi {
 
 std::string copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     const auto source = openRegular(from);

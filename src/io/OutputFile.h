@@ -18,6 +18,8 @@ public:
     ~OutputFile();  // closes without reporting, for failure paths
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
 
     // Extends the file to `size` bytes; the new bytes read as zeros and cost no writing.
     void extend(std::uint64_t size);

@@ -52,10 +52,9 @@ StagingFolder::~StagingFolder() {
     }
 }
 
-int StagingFolder::moveInto(const std::filesystem::path& target) {
-    if (writeCalls().renameNoReplace(path_.c_str(), target.c_str()) != 0) return errno;
+void StagingFolder::moveInto(const std::filesystem::path& target) {
+    if (writeCalls().renameNoReplace(path_.c_str(), target.c_str()) != 0) throwPlatformError("move", target);
     moved_ = true;
-    return 0;
 }
 
 }  // namespace oravi

@@ -21,10 +21,9 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Renames the folder to `target`, refusing to replace anything. Failures: "exists" message when
-    // the target appeared, otherwise the errno message; both built by the caller's functions.
-    // Returns 0 on success or the errno of the failed rename.
-    int moveInto(const std::filesystem::path& target);
+    // Renames the folder to `target`, refusing to replace anything; fails with PlatformError, whose
+    // code() is EEXIST when something appeared under the target's name.
+    void moveInto(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

@@ -4,6 +4,7 @@
 
 #include "base/Messages.h"
 #include "base/UnicodeText.h"
+#include "model/ShowRules.h"
 
 namespace oravi::Velmora {
 
@@ -17,8 +18,10 @@ struct LabelPair {
 bool isIDByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 void checkIDs(const std::vector<std::string>& ids, const LabelPair& label) {
-    const auto message = uiText(label.zh + "ID須唯一，只能用英數小寫、底線或連字號。",
-                                label.en + " IDs must be unique and use only lowercase letters, digits, underscores or hyphens.");
+    const auto message = [&] {
+        return uiText(label.zh + "ID須唯一，只能用英數小寫、底線或連字號。",
+                      label.en + " IDs must be unique and use only lowercase letters, digits, underscores or hyphens.");
+    };
     for (const auto& id : ids) {
         require(!id.empty() && id.size() <= 64, message);
         for (const unsigned char c : id) require(isIDByte(c), message);
@@ -46,23 +49,20 @@ void checkPatch(const ShowProject& project) {
     bool portsValid = true;
     for (const auto& row : project.patch)
         for (const auto port : row.ports) portsValid = portsValid && port >= 1 && port <= 256 && ports.insert(port).second;
-    require(portsValid, uiText("實體輸出不得重複，埠號須為1至256。", "Physical outputs must not repeat; ports run from 1 to 256."));
+    require(portsValid, "實體輸出不得重複，埠號須為1至256。", "Physical outputs must not repeat; ports run from 1 to 256.");
 
-    using Destination = ShowProject::Destination;
     for (const auto& row : project.patch) {
         const auto& role = row.role;
-        require(row.ports.size() == 1 || row.ports.size() == 2,
-                uiText(role + "須指定mono或stereo輸出。", role + " needs a mono or stereo output."));
-        const bool toIEM = role == "click" || role == "guide";
-        const bool toControl = role == "ltc";
-        require((!toIEM || row.destination == Destination::iem) && (!toControl || row.destination == Destination::control),
-                uiText(role + "必須與FOH音樂輸出隔離。", role + " must be kept apart from the FOH music outputs."));
+        require(ShowRules::isMonoOrStereo(row.ports.size()),
+                [&] { return uiText(role + "須指定mono或stereo輸出。", role + " needs a mono or stereo output."); });
+        require(ShowRules::routesSafely(role, row.destination),
+                [&] { return uiText(role + "必須與FOH音樂輸出隔離。", role + " must be kept apart from the FOH music outputs."); });
         require((role != "click" && role != "ltc") || row.ports.size() == 1,
-                uiText(role + "須為mono。", role + " must be mono."));
+                [&] { return uiText(role + "須為mono。", role + " must be mono."); });
     }
     bool hasClick = false;
     for (const auto& row : project.patch) hasClick = hasClick || row.role == "click";
-    require(hasClick, uiText("請指定click的IEM輸出。", "Give the click an IEM output."));
+    require(hasClick, "請指定click的IEM輸出。", "Give the click an IEM output.");
 }
 
 bool hasNUL(const std::string& text) { return text.find('\0') != std::string::npos; }
@@ -95,16 +95,16 @@ void checkNoNUL(const ShowProject& project) {
 }  // namespace
 
 void validate(const ShowProject& project) {
-    require(project.schema == 1, uiText("此工作單格式版本不支援。", "This worksheet format version is not supported."));
-    require(!unicode::trimmed(project.title).empty(), uiText("請填演出名稱。", "Enter the show name."));
-    require(isOneOf(project.sampleRate, {44100, 48000, 88200, 96000}),
-            uiText("取樣率須為44.1、48、88.2或96 kHz。", "The sample rate must be 44.1, 48, 88.2 or 96 kHz."));
+    require(project.schema == 1, "此工作單格式版本不支援。", "This worksheet format version is not supported.");
+    require(!unicode::trimmed(project.title).empty(), "請填演出名稱。", "Enter the show name.");
+    require(ShowRules::isAllowedSampleRate(project.sampleRate),
+            "取樣率須為44.1、48、88.2或96 kHz。", "The sample rate must be 44.1, 48, 88.2 or 96 kHz.");
     require(isOneOf(project.timecodeFPS, {24, 25, 30}),
-            uiText("本版支援24、25、30 fps non-drop參照。", "This version supports 24, 25 and 30 fps non-drop references."));
+            "本版支援24、25、30 fps non-drop參照。", "This version supports 24, 25 and 30 fps non-drop references.");
     require(!project.songs.empty() && !project.setlist.empty(),
-            uiText("至少需要一首歌和一筆歌單項目。", "At least one song and one setlist entry are needed."));
+            "至少需要一首歌和一筆歌單項目。", "At least one song and one setlist entry are needed.");
     require(project.songs.size() <= 500 && project.setlist.size() <= 500,
-            uiText("單一工作單最多500首。", "A worksheet holds at most 500 songs."));
+            "單一工作單最多500首。", "A worksheet holds at most 500 songs.");
     checkIDs(idsOf(project.songs, &ShowProject::Song::id), {"歌曲", "Song"});
     checkIDs(idsOf(project.setlist, &ShowProject::SetEntry::id), {"歌單", "Setlist"});
     checkIDs(idsOf(project.patch, &ShowProject::Patch::role), {"輸出角色", "Output role"});
@@ -112,17 +112,17 @@ void validate(const ShowProject& project) {
 
     for (const auto& song : project.songs) {
         checkIDs(idsOf(song.revisions, &ShowProject::Revision::id), {song.id + "版本", song.id + " revision"});
-        require(!song.revisions.empty(), uiText(song.id + "缺少版本。", song.id + " has no revision."));
+        require(!song.revisions.empty(), [&] { return uiText(song.id + "缺少版本。", song.id + " has no revision."); });
     }
     for (const auto& entry : project.setlist) {
         bool found = false;
         for (const auto& song : project.songs)
             if (song.id == entry.song)
                 for (const auto& revision : song.revisions) found = found || revision.id == entry.revision;
-        require(found, uiText(entry.id + "指定了不存在的歌曲或版本。", entry.id + " points to a song or revision that does not exist."));
+        require(found, [&] { return uiText(entry.id + "指定了不存在的歌曲或版本。", entry.id + " points to a song or revision that does not exist."); });
         require(entry.overlapFrames >= 0 && entry.timecodeStartFrame >= 0 &&
                     entry.timecodeStartFrame < project.timecodeFPS * 86400,
-                uiText(entry.id + "的交疊或timecode起點不合法。", "The overlap or timecode start of " + entry.id + " is not valid."));
+                [&] { return uiText(entry.id + "的交疊或timecode起點不合法。", "The overlap or timecode start of " + entry.id + " is not valid."); });
     }
     checkNoNUL(project);
 }

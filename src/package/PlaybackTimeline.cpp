@@ -9,6 +9,7 @@
 #include "base/JSONParse.h"
 #include "base/Messages.h"
 #include "base/Parallel.h"
+#include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
@@ -21,24 +22,20 @@ constexpr std::int64_t manifestBound = 33554432;
 
 void checkPackage(const ShowManifest& manifest) {
     require(manifest.schema == 1 &&
-                (manifest.sampleRate == 44100 || manifest.sampleRate == 48000 || manifest.sampleRate == 88200 ||
-                 manifest.sampleRate == 96000) &&
+                ShowRules::isAllowedSampleRate(manifest.sampleRate) &&
                 !manifest.setlist.empty() && manifest.setlist.size() <= 500,
-            uiText("演出包格式或取樣率不支援。", "This show package format or sample rate is not supported."));
+            "演出包格式或取樣率不支援。", "This show package format or sample rate is not supported.");
 
     std::vector<std::int64_t> ports;
     for (const auto& row : manifest.patch) ports.insert(ports.end(), row.ports.begin(), row.ports.end());
     const std::set<std::int64_t> distinct(ports.begin(), ports.end());
     require(!ports.empty() && ports.size() <= 256 && distinct.size() == ports.size() && *distinct.begin() >= 1 &&
                 *distinct.rbegin() <= 256,
-            uiText("實體輸出有重複或超出範圍。", "The patch repeats a physical output or uses one out of range."));
+            "實體輸出有重複或超出範圍。", "The patch repeats a physical output or uses one out of range.");
 
-    using Destination = ShowProject::Destination;
     for (const auto& row : manifest.patch) {
-        const bool safe = (row.ports.size() == 1 || row.ports.size() == 2) &&
-                          ((row.role != "click" && row.role != "guide") || row.destination == Destination::iem) &&
-                          (row.role != "ltc" || row.destination == Destination::control);
-        require(safe, uiText("演出包有不安全的Click／Guide／LTC路由。", "The show package routes Click, Guide or LTC unsafely."));
+        const bool safe = ShowRules::isMonoOrStereo(row.ports.size()) && ShowRules::routesSafely(row.role, row.destination);
+        require(safe, "演出包有不安全的Click／Guide／LTC路由。", "The show package routes Click, Guide or LTC unsafely.");
     }
 }
 
@@ -85,8 +82,8 @@ std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const 
     std::map<std::string, fs::path> verified;
     for (const auto& check : checks) {
         if (check.failure) std::rethrow_exception(check.failure);
-        require(check.actual == check.digest, uiText(check.path + "驗證失敗，請重新匯出演出包。",
-                                                     check.path + " failed its checksum. Export the show package again."));
+        require(check.actual == check.digest, [&] { return uiText(check.path + "驗證失敗，請重新匯出演出包。",
+                                                     check.path + " failed its checksum. Export the show package again."); });
         verified[check.path] = check.url;
     }
     return verified;
@@ -98,10 +95,7 @@ bool matchesShowFormat(const WAVParseResult& audio, std::int64_t songLength, std
     if (!audio.sampleCount || static_cast<std::int64_t>(*audio.sampleCount) != songLength) return false;
     const auto& format = *audio.format;
     if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != portCount) return false;
-    if (format.blockAlign != format.bitsPerSample * format.channels / 8) return false;
-    if (format.audioFormat == 1)
-        return format.bitsPerSample == 16 || format.bitsPerSample == 24 || format.bitsPerSample == 32;
-    return format.audioFormat == 3 && format.bitsPerSample == 32;
+    return isSupportedEncoding(format);
 }
 
 }  // namespace
@@ -126,18 +120,18 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     checkPackage(manifest);
     std::map<std::string, const ShowProject::Patch*> routing;
     for (const auto& row : manifest.patch)
-        require(routing.emplace(row.role, &row).second, uiText("路由角色重複。", "A routing role appears twice."));
+        require(routing.emplace(row.role, &row).second, "路由角色重複。", "A routing role appears twice.");
     const auto click = routing.find("click");
     require(click != routing.end() && click->second->ports.size() == 1,
-            uiText("缺少獨立click埠。", "There is no dedicated click output."));
+            "缺少獨立click埠。", "There is no dedicated click output.");
     std::set<std::string> entryIDs;
     for (const auto& entry : manifest.setlist)
-        require(entryIDs.insert(entry.id()).second, uiText("歌單項目重複。", "The setlist has a duplicate entry."));
+        require(entryIDs.insert(entry.id()).second, "歌單項目重複。", "The setlist has a duplicate entry.");
 
     timeline.packageID = fingerprint(manifestURL);
     const auto verified = verifyMedia(manifest, timeline.root, tracker);
     require(fingerprint(manifestURL) == timeline.packageID,
-            uiText("讀取過程中演出清單變更。", "The show list changed while it was being read."));
+            "讀取過程中演出清單變更。", "The show list changed while it was being read.");
 
     std::int64_t previousStart = -1;
     std::int64_t cursor = 0;
@@ -145,18 +139,18 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
         const auto& entry = manifest.setlist[i];
         const auto& title = entry.title;
         require(entry.startFrame >= 0 && previousStart < entry.startFrame && entry.startFrame <= cursor &&
-                    cursor < entry.endFrame && entry.endFrame - entry.startFrame <= manifest.sampleRate * 3600 &&
+                    cursor < entry.endFrame && entry.endFrame - entry.startFrame <= ShowRules::longestSongFrames(manifest.sampleRate) &&
                     entry.startFrame == cursor - entry.entry.overlapFrames,
-                uiText(title + "起訖有誤。", title + " has a wrong start or end."));
+                [&] { return uiText(title + "起訖有誤。", title + " has a wrong start or end."); });
         previousStart = entry.startFrame;
         cursor = entry.endFrame;
 
         std::set<std::string> roles{"click"};
         bool rolesValid = !entry.stems.empty();
         for (const auto& stem : entry.stems) rolesValid = rolesValid && stem.role != "ltc" && roles.insert(stem.role).second;
-        require(rolesValid, uiText(title + "有重複或保留的路由角色。", title + " has a duplicate or reserved routing role."));
+        require(rolesValid, [&] { return uiText(title + "有重複或保留的路由角色。", title + " has a duplicate or reserved routing role."); });
         require(verified.count(entry.folder + "/tempo.mid") && verified.count(entry.folder + "/tempo.json"),
-                uiText(title + "缺少速度檔。", title + " has no tempo file."));
+                [&] { return uiText(title + "缺少速度檔。", title + " has no tempo file."); });
 
         const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : entry.endFrame;
         const auto cut = std::min(next, entry.endFrame);
@@ -165,12 +159,12 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
             const auto route = routing.find(stem.role);
             const auto file = verified.find(entry.folder + "/" + stem.role + ".wav");
             require(route != routing.end() && file != verified.end(),
-                    uiText(title + "缺少" + stem.role + "音訊或路由。", title + " is missing " + stem.role + " audio or routing."));
+                    [&] { return uiText(title + "缺少" + stem.role + "音訊或路由。", title + " is missing " + stem.role + " audio or routing."); });
             const auto& row = *route->second;
             auto header = WAVFileHeaderReader::read(file->second, WAVFileHeaderReader::defaultWindowBytes);
             require(matchesShowFormat(header.result, length, manifest.sampleRate, row.ports.size()),
-                    uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
-                           "The " + stem.role + " WAV of " + title + " does not match the show format."));
+                    [&] { return uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
+                           "The " + stem.role + " WAV of " + title + " does not match the show format."); });
             header.result.sampleCount = static_cast<std::uint64_t>(length);
             timeline.clips.push_back({file->second, entry.startFrame,
                                       row.destination == ShowProject::Destination::iem ? cut : entry.endFrame,

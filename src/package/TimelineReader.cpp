@@ -96,6 +96,7 @@ void decodeSamples(const std::uint8_t* bytes, std::size_t count, int bitsPerSamp
 
 TimelineReader::TimelineReader(PlaybackTimeline timeline, std::int64_t startingAt) : timeline_(std::move(timeline)) {
     if (const auto index = timeline_.songIndex(startingAt)) floor_ = timeline_.manifest.setlist[*index].startFrame;
+    active_.reserve(timeline_.clips.size());
 }
 
 std::vector<float> TimelineReader::read(std::int64_t start, std::int64_t count) {
@@ -109,7 +110,8 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
     std::fill(block, block + std::max<std::int64_t>(count, 0) * lanes, 0.0f);
     const auto end = start + count;
 
-    std::vector<const PlaybackTimeline::Clip*> active;
+    auto& active = active_;  // reserved for every clip, so a block never allocates
+    active.clear();
     for (const auto& clip : timeline_.clips)
         if (clip.from < end && start < clip.until && clip.from >= floor_) active.push_back(&clip);
 
@@ -128,7 +130,7 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
 
     for (const auto* clip : active) {
         const auto& audio = clip->audio;
-        require(audio.format.has_value() && audio.dataOffset.has_value(), uiText("無法讀取音訊。", "Could not read the audio."));
+        require(audio.format.has_value() && audio.dataOffset.has_value(), "無法讀取音訊。", "Could not read the audio.");
         const auto& format = *audio.format;
         const auto a = std::max(start, clip->from);
         const auto b = std::min(end, clip->until);
@@ -141,8 +143,10 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
         if (buffer_.size() < want) buffer_.resize(want);
         const auto offset = static_cast<std::int64_t>(*audio.dataOffset) + (a - clip->from) * static_cast<std::int64_t>(blockAlign);
         const auto got = readFully(handle->second.get(), buffer_.data(), want, offset, clip->url);
-        const auto name = clip->url.filename().string();
-        require(got == want && (want > 0 || n == 0), uiText(name + "讀取不足。", name + " ended early."));
+        require(got == want && (want > 0 || n == 0), [&] {
+            const auto name = clip->url.filename().string();
+            return uiText(name + "讀取不足。", name + " ended early.");
+        });
 
         float* out = block + (a - start) * lanes;
         const auto fohLeft = timeline_.outputChannels;

@@ -36,6 +36,7 @@ private:
     std::map<std::filesystem::path, FileHandle> openFiles_;
     std::int64_t floor_ = 0;
     std::vector<std::uint8_t> buffer_;
+    std::vector<const PlaybackTimeline::Clip*> active_;  // the clips of the block being read
 };
 
 // One stored sample as a float: integer PCM scaled to ±1, float with NaN/∞ as 0 and clamped to ±8.

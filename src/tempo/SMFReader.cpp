@@ -14,8 +14,6 @@ namespace oravi {
 
 namespace {
 
-constexpr std::int64_t maxTick = 0x0FFFFFFF;  // the largest four-byte variable-length quantity
-
 const std::string incomplete = "MIDI資料不完整。";
 
 // A cursor over the whole file or over one track's bytes.
@@ -118,7 +116,7 @@ void readTrack(MIDIReader track, EventTables& tables) {
             return;
         }
         tick += track.vlq();
-        require(tick <= maxTick, "MIDI事件超出支援的tick範圍。");
+        require(tick <= largestTick, "MIDI事件超出支援的tick範圍。");
 
         std::uint8_t status = track.peek();
         if (status >= 0x80) {

@@ -17,9 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int64_t maxTick = 0x0FFFFFFF;
-
-// The SMF variable-length quantity of 0 to 268435455: seven bits a byte, most significant first.
+// The SMF variable-length quantity of 0 to `largestTick`: seven bits a byte, most significant first.
 void midiVLQ(Bytes& out, std::int64_t value) {
     std::uint8_t groups[4];
     int count = 0;
@@ -94,7 +92,7 @@ std::vector<std::uint8_t> TempoMap::smf(std::int64_t through) const {
     std::int64_t lastEvent = 0;
     for (const auto& tempo : tempos) lastEvent = std::max(lastEvent, tempo.tick);
     for (const auto& meter : meters) lastEvent = std::max(lastEvent, meter.tick);
-    if (through < lastEvent || through > maxTick)
+    if (through < lastEvent || through > largestTick)
         throw std::invalid_argument("tempo.mid end tick " + std::to_string(through) +
                                     " lies outside the map's events and the tick range");
 

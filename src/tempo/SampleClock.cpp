@@ -8,8 +8,6 @@
 namespace oravi {
 
 namespace {
-constexpr std::int64_t maxTick = 0x0FFFFFFF;
-
 // The end (exclusive) of meter i's ticks: the next meter, or one past `through`.
 std::int64_t segmentEnd(const std::vector<MeterEvent>& meters, std::size_t i, std::int64_t through) {
     const std::int64_t afterThrough = through + 1;
@@ -56,7 +54,7 @@ std::int64_t SampleClock::frameAt(std::int64_t tick) const {
 
 std::int64_t SampleClock::lastTickBefore(std::int64_t frame) const {
     std::int64_t lo = 0;
-    std::int64_t hi = maxTick;
+    std::int64_t hi = largestTick;
     while (hi - lo > 1) {
         const std::int64_t mid = (lo + hi) / 2;
         if (frameAt(mid) < frame)

@@ -8,12 +8,10 @@ namespace oravi {
 
 namespace {
 
-constexpr std::int64_t maxTick = 0x0FFFFFFF;  // the largest four-byte variable-length delta
-
 template <class Event>
 bool ticksInRangeAndIncreasing(const std::vector<Event>& events) {
     for (const auto& event : events)
-        if (event.tick < 0 || event.tick > maxTick) return false;
+        if (event.tick < 0 || event.tick > largestTick) return false;
     for (std::size_t i = 1; i < events.size(); ++i)
         if (events[i].tick <= events[i - 1].tick) return false;
     return true;

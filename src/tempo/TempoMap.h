@@ -23,6 +23,9 @@ struct MeterEvent {
     bool operator==(const MeterEvent&) const = default;
 };
 
+// The largest tick a Standard MIDI File can reach: the largest four-byte variable-length quantity.
+inline constexpr std::int64_t largestTick = 0x0FFFFFFF;
+
 struct TempoMap {
     std::int64_t ppq = 0;  // ticks per quarter note
     std::vector<TempoEvent> tempos;
@@ -40,7 +43,7 @@ struct TempoMap {
     // The content of "tempo.mid": a Type 1 Standard MIDI File whose first track holds every tempo
     // and meter event and whose second track holds one note from tick 0 to `through`, so that the
     // file has the song's length. The map must be valid; `through` must lie between the map's last
-    // event tick and 268435455, otherwise std::invalid_argument (a file with a negative or
+    // event tick and `largestTick`, otherwise std::invalid_argument (a file with a negative or
     // five-byte delta would be unreadable).
     std::vector<std::uint8_t> smf(std::int64_t through) const;
 

@@ -24,7 +24,9 @@ public:
 
     std::uint64_t count() const { return data_.size(); }
 
-    std::string readASCII(std::uint64_t offset, std::uint64_t length) const {
+    // Chunk IDs and form types as text; bytes that are not UTF-8 become U+FFFD, so an odd ID still
+    // reads in a message.
+    std::string readText(std::uint64_t offset, std::uint64_t length) const {
         if (!fits(offset, length)) return {};
         return decodeUTF8Lossy(data_.subspan(offset, length));
     }
@@ -67,9 +69,9 @@ WAVParseResult WAVChunkReader::parse(std::span<const std::uint8_t> data,
     const std::uint64_t total = totalByteCount.value_or(count);
 
     if (count < riffHeaderBytes) throw WAVParseError::tooShort();
-    if (bytes.readASCII(0, 4) != "RIFF") throw WAVParseError::notRIFF();
+    if (bytes.readText(0, 4) != "RIFF") throw WAVParseError::notRIFF();
     WAVParseResult result;
-    result.formType = bytes.readASCII(8, 4);
+    result.formType = bytes.readText(8, 4);
     if (result.formType != "WAVE") throw WAVParseError::notWAVE();
 
     // The RIFF size field is not trusted: writers that stream leave it wrong. The walk is bounded by
@@ -86,7 +88,7 @@ WAVParseResult WAVChunkReader::parse(std::span<const std::uint8_t> data,
             result.truncated = position < count && !windowCut;
             break;
         }
-        std::string id = bytes.readASCII(position, 4);
+        std::string id = bytes.readText(position, 4);
         const std::uint32_t size = bytes.readLE<std::uint32_t>(position + 4);
         const std::uint64_t body = position + chunkHeaderBytes;
         const std::uint64_t end = body + size;

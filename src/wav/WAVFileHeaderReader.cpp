@@ -1,14 +1,12 @@
 #include "wav/WAVFileHeaderReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "base/FileHandle.h"
+#include "base/GuardedFiles.h"
 #include "wav/WAVChunkReader.h"
 #include "wav/WindowRead.h"
 
@@ -17,16 +15,10 @@ namespace oravi {
 WAVFileHeader WAVFileHeaderReader::read(const std::filesystem::path& path, std::int64_t windowBytes) {
     if (windowBytes < 1) throw WAVFileHeaderError::unreadable();
 
-    // O_NOFOLLOW: a link put where a stem belongs is refused, not followed. O_NONBLOCK: opening a
-    // FIFO without a writer would otherwise wait forever; the type check below then refuses it.
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) throw WAVFileHeaderError::unreadable();
-
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw WAVFileHeaderError::unreadable();
-    }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto opened = openReadOnly(path);
+    if (!opened.handle || !opened.regular) throw WAVFileHeaderError::unreadable();
+    const auto& file = opened.handle;
+    const auto size = opened.size;
     if (size == 0) throw WAVFileHeaderError::empty();
 
     std::vector<std::uint8_t> window(

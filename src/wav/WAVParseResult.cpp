@@ -19,6 +19,13 @@ void combine(std::size_t& seed, const std::optional<Value>& value) {
 
 }  // namespace
 
+bool oravi::isSupportedEncoding(const WAVFormat& format) {
+    if (format.blockAlign != (format.bitsPerSample / 8) * format.channels) return false;
+    if (format.audioFormat == 1)
+        return format.bitsPerSample == 16 || format.bitsPerSample == 24 || format.bitsPerSample == 32;
+    return format.audioFormat == 3 && format.bitsPerSample == 32;
+}
+
 std::size_t std::hash<oravi::WAVFormat>::operator()(const oravi::WAVFormat& format) const noexcept {
     std::size_t seed = 0;
     combine(seed, format.audioFormat);

@@ -22,6 +22,10 @@ struct WAVFormat {
     bool operator==(const WAVFormat&) const = default;
 };
 
+// Whether the program reads and plays audio in this encoding: integer PCM of 16, 24 or 32 bits or
+// 32-bit float, with frames of exactly one sample per channel. The channel count is the caller's.
+bool isSupportedEncoding(const WAVFormat& format);
+
 // The part of a BWF bext chunk the program uses.
 struct BWFExtension {
     std::uint64_t timeReference = 0;  // first sample, in sample frames since midnight

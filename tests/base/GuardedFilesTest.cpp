@@ -115,14 +115,5 @@ TEST(Child, ReturnsPlainPathsInsideAndDoesNotTestExistence) {
     EXPECT_EQ(Velmora::child("主唱 Lead.wav", dir.path()), dir / "主唱 Lead.wav");
 }
 
-TEST(OffsetRange, SixtyMinutesAtTheShowRate) {
-    const auto range = Velmora::offsetRange(48000);
-    EXPECT_EQ(range.lower, 0);
-    EXPECT_EQ(range.upper, 172800000);
-    EXPECT_TRUE(range.contains(172800000));
-    EXPECT_FALSE(range.contains(172800001));
-    EXPECT_FALSE(range.contains(-1));
-}
-
 }  // namespace
 }  // namespace oravi

@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 
 #include "base/GuardedFiles.h"
+#include "model/ShowRules.h"
 #include "base/Messages.h"
+#include "inspect/ShowLabels.h"
 
 namespace oravi {
 

@@ -15,7 +15,9 @@
 #include "export/Schedule.h"
 #include "inspect/SongInspection.h"
 #include "base/Bundle.h"
+#include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
+#include "model/ShowRules.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
@@ -224,9 +226,8 @@ void ShowWindowModel::chooseExport() {
                                   return;
                               }
                               emit changed();
-                              auto folder = url.lexically_normal();
-                              if (!folder.has_filename()) folder = folder.parent_path();
-                              const auto daw = folder.parent_path() / (folder.filename().string() + " - DAW");
+                              const auto named = splitDestination(url);
+                              const auto daw = named.folder / (named.name.string() + " - DAW");
                               runInBackground<fs::path>(
                                   [this, url, mode, daw] { return services_.importPackage(url, *mode, daw); },
                                   [this](fs::path document) {
