@@ -30,7 +30,7 @@ std::string StreamingSHA256::hexDigest() {
     if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) throw std::runtime_error("SHA-256 failed.");
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(length * 2);
+    text.reserve(std::size_t{length} * 2);
     for (unsigned int i = 0; i < length; ++i) {
         text.push_back(hex[digest[i] >> 4]);
         text.push_back(hex[digest[i] & 0xF]);

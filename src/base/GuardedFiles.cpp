@@ -109,7 +109,7 @@ fs::path child(const std::string& path, const fs::path& folder) {
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    const auto resolved = (folder / path).lexically_normal();
+    auto resolved = (folder / path).lexically_normal();
     // Walk the components inside the folder: any of them being a link refuses the path, wherever
     // the link points. A missing component ends the walk; the caller's open reports it.
     auto walked = folder;

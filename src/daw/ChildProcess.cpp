@@ -21,6 +21,7 @@ namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> out;
+    out.reserve(strings.size() + 1);
     for (auto& text : strings) out.push_back(text.data());
     out.push_back(nullptr);
     return out;
@@ -100,7 +101,7 @@ void launchDetached(const std::filesystem::path& program, const std::vector<std:
         ::dup2(null, 2);
         // Nothing else stays open in the program but the close-on-exec report pipe (which tells us
         // whether the exec failed): not the /dev/null descriptor, nor anything we inherited.
-        const unsigned reportEnd = static_cast<unsigned>(report.write.get());
+        const auto reportEnd = static_cast<unsigned>(report.write.get());
         if (reportEnd > 3) ::close_range(3, reportEnd - 1, 0);
         ::close_range(std::max(reportEnd + 1, 3u), ~0u, 0);
         ::signal(SIGPIPE, SIG_DFL);

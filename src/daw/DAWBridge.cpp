@@ -112,7 +112,7 @@ Selection selectedSongs(const ShowManifest& manifest, const ImportMode& mode) {
 
 // The DAW folder to create, refused when its name is taken.
 DestinationParts checkedTarget(const fs::path& destination) {
-    const auto target = splitDestination(destination);
+    auto target = splitDestination(destination);
     struct stat status {};
     const bool exists = ::lstat(target.path().c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target.path());

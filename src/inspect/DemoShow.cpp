@@ -15,7 +15,7 @@ std::filesystem::path demoURL(bool tour) {
     } catch (const std::exception&) {
         throw ShowError(missing);
     }
-    const auto url = resources / "Demo" / (tour ? "Tour30.json" : "Show.json");
+    auto url = resources / "Demo" / (tour ? "Tour30.json" : "Show.json");
     struct stat status {};
     require(::stat(url.c_str(), &status) == 0, missing);
     return url;

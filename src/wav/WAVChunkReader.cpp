@@ -89,7 +89,7 @@ WAVParseResult WAVChunkReader::parse(std::span<const std::uint8_t> data,
             break;
         }
         std::string id = bytes.readText(position, 4);
-        const std::uint32_t size = bytes.readLE<std::uint32_t>(position + 4);
+        const auto size = bytes.readLE<std::uint32_t>(position + 4);
         const std::uint64_t body = position + chunkHeaderBytes;
         const std::uint64_t end = body + size;
 
