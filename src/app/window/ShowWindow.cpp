@@ -208,12 +208,16 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
 
 void ShowWindow::buildHeader(QWidget* header) {
     auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 4, 8, 4);
     auto* titles = new QVBoxLayout;
     title_ = new QLabel("ORAVI Velmora", header);
     auto font = title_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setPointSizeF(font.pointSizeF() * 1.35);
     font.setBold(true);
     title_->setFont(font);
+    // Every control in one line at the default width, in both languages: narrower padding than
+    // the style's own, and no minimum width for short labels.
+    header->setStyleSheet("QPushButton { padding: 4px 8px; }");
     subtitle_ = new QLabel(header);
     makeSecondary(subtitle_);
     titles->addWidget(title_);
