@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "app/window/ShowWindowModel.h"
@@ -138,6 +139,19 @@ private:
     }
     std::mutex mutex_;
 };
+
+// A fake job: reports progress of `step` until asked to stop, then ends as a cancelled operation
+// does (the tracker throws OperationCancelled).
+inline void reportUntilStopped(ProgressObserver* progress, ProgressStep step = ProgressStep::handingOff) {
+    ProgressTracker tracker(progress, std::chrono::milliseconds(0));
+    tracker.begin(step, 100000, 4);
+    for (int done = 1; done < 100000; ++done) {
+        tracker.song(static_cast<std::size_t>(done / 2000 % 4 + 1));
+        tracker.advance(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    throw std::runtime_error("the job was never asked to stop");
+}
 
 // Lets queued results arrive until the model is idle; false after the time limit.
 inline bool waitUntilIdle(const ShowWindowModel& model, int milliseconds = 60000) {

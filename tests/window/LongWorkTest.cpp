@@ -108,24 +108,12 @@ protected:
     }
 };
 
-// The fake job: reports progress until asked to stop, then ends as a cancelled operation does.
-void reportUntilStopped(ProgressObserver* progress) {
-    ProgressTracker tracker(progress, std::chrono::milliseconds(0));
-    tracker.begin(ProgressStep::handingOff, 1000, 4);
-    for (int step = 1; step < 10000; ++step) {
-        tracker.song(static_cast<std::size_t>(step % 4 + 1));
-        tracker.advance(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    throw std::runtime_error("the job was never asked to stop");
-}
-
 TEST_F(LongWork, HandoffReportsProgressAndCancelSaysWhatWasRemoved) {
     ShowFixture show;
     show.addDefaultStems("songs/a");
     show.save();
     loadAndWait(show.worksheetPath());
-    services.duringJob = reportUntilStopped;
+    services.duringJob = [](ProgressObserver* progress) { reportUntilStopped(progress); };
     services.saveAnswers.push_back(fs::path("/out/Handoff"));
     QSignalSpy progressed(model.get(), &ShowWindowModel::progressed);
     model->chooseHandoff(HandoffBridge::allTargets().front());
@@ -151,7 +139,7 @@ TEST_F(LongWork, ACancelledImportKeepsTheFinishedPackage) {
     show.save();
     loadAndWait(show.worksheetPath());
     TempDir out;
-    services.duringJob = reportUntilStopped;
+    services.duringJob = [](ProgressObserver* progress) { reportUntilStopped(progress); };
     services.saveAnswers.push_back(out / "Tour");
     model->exportAndImportShow();
     ASSERT_TRUE(waitForRisingProgress());  // the fake import's progress: the export is done

@@ -52,20 +52,27 @@ fs::path DesktopServices::documentsFolder() {
 
 fs::path DesktopServices::homeFolder() { return QDir::homePath().toStdString(); }
 
-UnsavedChoice DesktopServices::askAboutUnsavedChanges(const QString& question, bool canSave) {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question, QMessageBox::NoButton,
-                    parent_);
-    auto* save = canSave ? box.addButton(QString::fromStdString(uiText("另存工作單…", "Save Worksheet As…")),
-                                         QMessageBox::AcceptRole)
+std::unique_ptr<QMessageBox> DesktopServices::unsavedChangesQuestion(QWidget* parent, const QString& question,
+                                                                     bool canSave) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "ORAVI Velmora", question, QMessageBox::NoButton,
+                                             parent);
+    auto* save = canSave ? box->addButton(QString::fromStdString(uiText("另存工作單…", "Save Worksheet As…")),
+                                          QMessageBox::AcceptRole)
                          : nullptr;
-    auto* discard = box.addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")),
-                                  QMessageBox::DestructiveRole);
-    auto* stay = box.addButton(QString::fromStdString(uiText("留下", "Stay")), QMessageBox::RejectRole);
-    box.setDefaultButton(save ? save : stay);
-    box.setEscapeButton(stay);
-    box.exec();
-    if (save && box.clickedButton() == save) return UnsavedChoice::save;
-    if (box.clickedButton() == discard) return UnsavedChoice::discard;
+    box->addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")), QMessageBox::DestructiveRole);
+    auto* stay = box->addButton(QString::fromStdString(uiText("留下", "Stay")), QMessageBox::RejectRole);
+    box->setDefaultButton(save ? save : stay);
+    box->setEscapeButton(stay);
+    return box;
+}
+
+UnsavedChoice DesktopServices::askAboutUnsavedChanges(const QString& question, bool canSave) {
+    const auto box = unsavedChangesQuestion(parent_, question, canSave);
+    box->exec();
+    auto* clicked = box->clickedButton();
+    const auto role = clicked ? box->buttonRole(clicked) : QMessageBox::RejectRole;
+    if (role == QMessageBox::AcceptRole) return UnsavedChoice::save;
+    if (role == QMessageBox::DestructiveRole) return UnsavedChoice::discard;
     return UnsavedChoice::stay;
 }
 

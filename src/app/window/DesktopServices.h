@@ -2,7 +2,9 @@
 // DAW import, handoff and application launches.
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
+#include <memory>
 
 #include "app/window/WindowServices.h"
 
@@ -31,6 +33,9 @@ public:
         ProgressObserver* progress) override;
     void openDocument(const std::filesystem::path& document) override;
     void openPlayback(const std::filesystem::path& package) override;
+
+    // The save, discard or stay question as it is asked (shown with exec(); tests show and draw it).
+    static std::unique_ptr<QMessageBox> unsavedChangesQuestion(QWidget* parent, const QString& question, bool canSave);
 
 private:
     QWidget* parent_ = nullptr;
