@@ -145,8 +145,9 @@ private:
 inline void reportUntilStopped(ProgressObserver* progress, ProgressStep step = ProgressStep::handingOff) {
     ProgressTracker tracker(progress, std::chrono::milliseconds(0));
     tracker.begin(step, 100000, 4);
-    for (int done = 1; done < 100000; ++done) {
-        tracker.song(static_cast<std::size_t>(done / 2000 % 4 + 1));
+    tracker.song(2);
+    tracker.advance(37000);  // well under way, so a screenshot shows a bar that means something
+    for (int done = 1; done < 60000; ++done) {
         tracker.advance(1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

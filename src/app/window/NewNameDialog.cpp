@@ -31,6 +31,9 @@ void NewNameDialog::accept() {
                 clashMessage_->open();
                 return;
             }
+            // Names the new item outright: a folder still selected in the list (from completing
+            // the refused name) would otherwise become its parent.
+            selectFile(chosen.absoluteFilePath());
         }
     }
     QFileDialog::accept();

@@ -42,6 +42,21 @@ const QColor green(0x2E, 0xA0, 0x43);
 
 const QColor secondaryText(0x6E, 0x6E, 0x73);
 
+// Disabled text is lighter than enabled text; the prominent button is the export.
+const char* const headerStyle = R"(
+QPushButton { padding: 3px 5px; border: 1px solid #b4b4b8; border-radius: 4px; background: #fbfbfb; color: #1d1d1f; }
+QPushButton:hover { border-color: #86868b; background: #ffffff; }
+QPushButton:focus { border-color: #2f7ed8; }
+QPushButton:pressed, QPushButton:checked { background: #d9d9de; }
+QPushButton:disabled { color: #a1a1a6; border-color: #d2d2d7; background: #f2f2f4; }
+QPushButton#prominent { background: #2f7ed8; border-color: #2566b0; color: #ffffff; font-weight: bold; }
+QPushButton#prominent:hover { background: #3b8ae4; }
+QPushButton#prominent:pressed { background: #2566b0; }
+QPushButton#prominent:disabled { background: #9cc1ec; border-color: #9cc1ec; color: #f2f6fb; }
+QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 4px; }
+QPushButton#menuButton { padding-right: 16px; }
+)";
+
 // Secondary text through the palette, not a style sheet: a style sheet would drop a font set later
 // (the monospaced routes).
 // Disabled, it turns lighter like every other text, never darker than the enabled lines around it.
@@ -112,6 +127,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     setMinimumSize(880, 590);
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
     auto* header = new QWidget(content);
     buildHeader(header);
     column->addWidget(header);
@@ -212,19 +228,21 @@ void ShowWindow::buildHeader(QWidget* header) {
     auto* titles = new QVBoxLayout;
     title_ = new QLabel("ORAVI Velmora", header);
     auto font = title_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.35);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
     font.setBold(true);
     title_->setFont(font);
-    // Every control in one line at the default width, in both languages: narrower padding than
-    // the style's own, and no minimum width for short labels.
-    header->setStyleSheet("QPushButton { padding: 4px 8px; }");
+    // Every control in one line at the default width, in both languages: the style's own buttons
+    // pad too much for that, so the header draws its buttons itself, compact but plainly buttons.
+    header->setStyleSheet(headerStyle);
+    auto buttonFont = header->font();
+    buttonFont.setPointSizeF(buttonFont.pointSizeF() * 0.92);
     subtitle_ = new QLabel(header);
     makeSecondary(subtitle_);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     row->addLayout(titles);
     row->addStretch();
-    row->setSpacing(4);
+    row->setSpacing(2);
     auto* upper = row;
     auto* lower = row;
     title_->setMinimumWidth(title_->sizeHint().width());
@@ -253,8 +271,7 @@ void ShowWindow::buildHeader(QWidget* header) {
     open_ = new QPushButton(header);
     save_ = new QPushButton(header);
     export_ = new QPushButton(header);
-    export_->setDefault(true);
-    export_->setStyleSheet("font-weight: bold;");
+    export_->setObjectName("prominent");
     connect(demo_, &QPushButton::clicked, this, [this] { model_.loadDemo(false); });
     connect(tour_, &QPushButton::clicked, this, [this] { model_.loadDemo(true); });
     connect(open_, &QPushButton::clicked, this, [this] { model_.chooseShow(); });
@@ -262,12 +279,14 @@ void ShowWindow::buildHeader(QWidget* header) {
     connect(export_, &QPushButton::clicked, this, [this] { model_.chooseExport(); });
     // Push buttons with menus: they keep room for the arrow, so it never covers the label.
     editInDAW_ = new QPushButton(header);
+    editInDAW_->setObjectName("menuButton");
     editMenu_ = new QMenu(this);
     editMenu_->setToolTipsVisible(true);
     importShow_ = editMenu_->addAction(QString(), this, [this] { model_.exportAndImportShow(); });
     editSong_ = editMenu_->addAction(QString(), this, [this] { model_.exportAndEditSelectedSong(); });
     editInDAW_->setMenu(editMenu_);
     sendToDAW_ = new QPushButton(header);
+    sendToDAW_->setObjectName("menuButton");
     sendMenu_ = new QMenu(this);
     sendMenu_->setToolTipsVisible(true);
     for (const auto target : HandoffBridge::allTargets())
@@ -278,6 +297,8 @@ void ShowWindow::buildHeader(QWidget* header) {
     for (const auto target : HandoffBridge::allTargets())
         updateItems_.push_back(updateMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoffBaseline(target); }));
     sendToDAW_->setMenu(sendMenu_);
+    for (auto* button : {chinese_, english_, demo_, tour_, open_, save_, export_, editInDAW_, sendToDAW_})
+        button->setFont(buttonFont);
     upper->addWidget(demo_);
     upper->addWidget(tour_);
     for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) lower->addWidget(widget);
