@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/GuardedFiles.h"
+#include "base/Progress.h"
 
 namespace oravi {
 
@@ -60,6 +61,7 @@ std::string fingerprint(const FileHandle& handle, const std::filesystem::path& u
         if (got == 0) break;
         hash.update(buffer.data(), got);
         offset += static_cast<std::int64_t>(got);
+        ProgressScope::advance(static_cast<std::int64_t>(got));
         if (got < block) break;
     }
     return hash.hexDigest();

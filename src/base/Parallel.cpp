@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Progress.h"
+
 namespace oravi {
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work, unsigned threads) {
@@ -15,7 +17,10 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work
         return;
     }
     std::atomic<std::size_t> next{0};
+    // The helpers count their bytes on the tracker of the thread that started them.
+    auto* const tracker = ProgressScope::current();
     const auto drain = [&] {
+        const ProgressScope scope(tracker);
         for (auto i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
     };
     std::vector<std::jthread> pool;

@@ -6,6 +6,8 @@ namespace oravi {
 
 namespace {
 
+thread_local ProgressTracker* scopedTracker = nullptr;
+
 std::int64_t monotonicNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -64,6 +66,10 @@ void ProgressTracker::checkCancelled() const {
     if (observer_ && observer_->shouldStop()) throw OperationCancelled();
 }
 
+void ProgressTracker::finish() {
+    if (observer_) report(true);
+}
+
 void ProgressTracker::report(bool force) {
     const auto now = monotonicNanoseconds();
     auto last = lastReport_.load(std::memory_order_relaxed);
@@ -77,6 +83,18 @@ void ProgressTracker::report(bool force) {
     const std::lock_guard lock(reportMutex_);
     observer_->progress({step_, song_.load(std::memory_order_relaxed), songs_,
                          bytesDone_.load(std::memory_order_relaxed), bytesTotal_});
+}
+
+ProgressScope::ProgressScope(ProgressTracker* tracker) : previous_(scopedTracker) {
+    scopedTracker = tracker && tracker->active() ? tracker : nullptr;
+}
+
+ProgressTracker* ProgressScope::current() { return scopedTracker; }
+
+ProgressScope::~ProgressScope() { scopedTracker = previous_; }
+
+void ProgressScope::advance(std::int64_t bytes) {
+    if (scopedTracker) scopedTracker->advance(bytes);
 }
 
 }  // namespace oravi

@@ -60,6 +60,8 @@ public:
     void advance(std::int64_t bytes);
     // Throws OperationCancelled when the observer asks to stop.
     void checkCancelled() const;
+    // Reports the step's final counts at once, so a watcher sees where it ended.
+    void finish();
     bool active() const { return observer_ != nullptr; }
 
 private:
@@ -74,6 +76,25 @@ private:
     ProgressStep step_ = ProgressStep::loading;
     std::int64_t bytesTotal_ = 0;
     std::size_t songs_ = 0;
+};
+
+// The tracker of the work running on this thread, for the byte loops deep below an operation
+// (hashing a file) that should not all carry it as a parameter. The operation opens a scope on
+// each of its worker threads; the loops call `advance`, a no-op outside any scope.
+class ProgressScope {
+public:
+    explicit ProgressScope(ProgressTracker* tracker);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+    // Counts `bytes` on the thread's tracker, if any; throws OperationCancelled when asked to stop.
+    static void advance(std::int64_t bytes);
+    // The thread's tracker, for handing it on to helper threads (parallelFor does).
+    static ProgressTracker* current();
+
+private:
+    ProgressTracker* previous_;
 };
 
 }  // namespace oravi

@@ -94,8 +94,9 @@ void verifyClock(const json& inspect, const TempoMap& map) {
 }
 
 fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs::path& destination,
-                       const fs::path& utilityProgram, [[maybe_unused]] ProgressObserver* progress) {
-    const auto timeline = PlaybackTimeline::load(package);
+                       const fs::path& utilityProgram, ProgressObserver* progress) {
+    const auto timeline = PlaybackTimeline::load(package, progress);
+    ProgressTracker tracker(progress);
     const auto& manifest = timeline.manifest;
     std::vector<const ShowManifest::Entry*> selected;
     if (mode.song) {
@@ -117,6 +118,19 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     StagingFolder staging(parent, ".oravi-daw-import-");
     const auto document = staging.path() / "Show.qloom";
     DAWClient client(utilityProgram);
+    client.watch(tracker);
+    if (tracker.active()) {
+        // The bytes are those of the audio files handed to the DAW, counted as each is imported.
+        std::int64_t total = 0;
+        for (const auto* entry : selected)
+            for (const auto& file : manifest.media)
+                if (file.first.starts_with(entry->folder + "/") && file.first.ends_with(".wav")) {
+                    std::error_code ignored;
+                    const auto size = fs::file_size(timeline.root / file.first, ignored);
+                    if (!ignored) total += static_cast<std::int64_t>(size);
+                }
+        tracker.begin(ProgressStep::importing, total, selected.size());
+    }
 
     client.execute("session.new", {{"name", mode.song ? selected.front()->title : manifest.title},
                                    {"sample_rate", timeline.rate()},
@@ -138,6 +152,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     std::int64_t imported = 0;
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const auto& entry = *selected[i];
+        tracker.song(i + 1);
         const auto sceneAnswer = client.execute("session.scene.add", {{"name", sceneName(i, entry.title)}});
         const auto scene = integerMember(sceneAnswer, "scene");
         require(scene.has_value(), uiText("DAW沒有建立Scene。", "The DAW did not create the scene."));
@@ -167,9 +182,13 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
             }
             client.execute("session.slot.place", {{"scene", *scene}, {"track", *track}, {"from_clip", *clip}});
             ++imported;
+            std::error_code ignored;
+            const auto size = fs::file_size(file, ignored);
+            tracker.advance(ignored ? 0 : static_cast<std::int64_t>(size));
         }
     }
 
+    tracker.finish();
     client.execute("session.launch_quantize", {{"value", "none"}});
     client.execute("session.save", {{"path", document.string()}});
     client.execute("session.open", {{"path", document.string()}});
@@ -204,6 +223,7 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
         copyToNewFile(Velmora::child(table, timeline.root), staging.path() / table);
 
     flushFolder(staging.path());
+    tracker.checkCancelled();
     require(staging.moveInto(parent / finalName) == 0,
             uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
                    "The DAW folder could not be finalized. Check the location or choose a new name."));

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -73,19 +74,7 @@ DAWClient::DAWClient(const std::filesystem::path& executable, std::chrono::milli
 
 DAWClient::~DAWClient() {
     incoming_.reset();
-    if (pid_ <= 0) return;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
-    ::kill(pid_, SIGTERM);
-    // A utility that ignores the request is killed after a short grace period; either way it is
-    // reaped, so no zombie stays behind.
-    for (int i = 0; i < 200; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (pid_ > 0) stopProcess(pid_);
 }
 
 void DAWClient::send(const std::string& line) { writeAll(incoming_.get(), line); }
@@ -98,10 +87,20 @@ std::string DAWClient::receiveLine() {
         const double remaining = deadline - monotonicSeconds();
         require(remaining > 0, timedOut);
         pollfd watch{outgoing_.get(), POLLIN, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(remaining * 1000));
+        const int left = static_cast<int>(remaining * 1000);
+        const bool watched = tracker_ && tracker_->active();
+        const int slice = watched ? std::min(left, 100) : left;
+        const int ready = ::poll(&watch, 1, slice);
         // An interrupted wait starts again with the time that is really left, so signals can never
         // stretch the deadline.
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR) {
+            if (watched) tracker_->checkCancelled();
+            continue;
+        }
+        if (ready == 0 && slice < left) {
+            tracker_->checkCancelled();
+            continue;
+        }
         require(ready > 0, timedOut);
         ssize_t got;
         do {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/FileHandle.h"
+#include "base/Progress.h"
 
 namespace oravi {
 
@@ -32,6 +33,10 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // While waiting for a reply, asks `tracker` a few times a second whether to stop; a stop ends
+    // the wait with OperationCancelled (the destructor then stops the utility).
+    void watch(const ProgressTracker& tracker) { tracker_ = &tracker; }
+
     // Checks one reply line against the request `id` and returns the tool's answer as an object
     // (empty when the answer is not an object). Fails with the invalid-format message, the reply's
     // own text when it reports an error, or the JSON parser's error.
@@ -47,6 +52,7 @@ private:
     std::int64_t sequence_ = 0;
     std::string buffer_;
     std::chrono::milliseconds deadline_;
+    const ProgressTracker* tracker_ = nullptr;
 };
 
 }  // namespace oravi

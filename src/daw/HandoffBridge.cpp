@@ -1,5 +1,7 @@
 #include "daw/HandoffBridge.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +84,28 @@ std::string readToEnd(int descriptor) {
     return bytes;
 }
 
+// Reads the tool's standard output to its end, asking `tracker` a few times a second whether to
+// stop (OperationCancelled).
+std::string readToEnd(int descriptor, const ProgressTracker& tracker) {
+    if (!tracker.active()) return readToEnd(descriptor);
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        pollfd watch{descriptor, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, 100);
+        tracker.checkCancelled();
+        if (ready <= 0) continue;
+        const auto got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
 Result decodeResult(const std::string& text) {
     using namespace jsonfield;
     const auto value = parseJSON(text);
@@ -95,8 +119,11 @@ Result decodeResult(const std::string& text) {
 }  // namespace
 
 Result run(const fs::path& package, const fs::path& output, Target target, const std::optional<fs::path>& baseline,
-           const std::optional<std::string>& entry, const fs::path& toolProgram,
-           [[maybe_unused]] ProgressObserver* progress) {
+           const std::optional<std::string>& entry, const fs::path& toolProgram, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
+    tracker.begin(ProgressStep::handingOff, 0);
+    struct stat existing {};
+    const bool outputExisted = ::lstat(output.c_str(), &existing) == 0;
     std::vector<std::string> argv{package.string(), output.string(), "--targets", arguments(target)};
     if (baseline && entry) argv.insert(argv.end(), {"--base", baseline->string(), "--entry", *entry});
     auto out = makePipe();
@@ -108,7 +135,18 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
     // Standard error is drained on its own thread so a tool that fills it never blocks.
     std::string errorText;
     std::thread drain([&] { errorText = readToEnd(err.read.get()); });
-    const auto outputText = readToEnd(out.read.get());
+    std::string outputText;
+    try {
+        outputText = readToEnd(out.read.get(), tracker);
+    } catch (const OperationCancelled&) {
+        // The tool is stopped and reaped, and the folder it had begun is removed: a stopped run
+        // leaves nothing, as a failed one does.
+        stopProcess(process.pid);
+        drain.join();
+        std::error_code ignored;
+        if (!outputExisted) fs::remove_all(output, ignored);
+        throw;
+    }
     drain.join();
     const int status = waitForExit(process.pid);
     if (status != 0) {
@@ -121,13 +159,13 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
 
 std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
                                          const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
-                                         const fs::path& toolProgram, [[maybe_unused]] ProgressObserver* progress) {
+                                         const fs::path& toolProgram, ProgressObserver* progress) {
     auto folder = fs::absolute(output).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     const auto package = folder.parent_path() / (folder.filename().string() + " - Show Package");
-    Velmora::exportShow(show, package);
+    Velmora::exportShow(show, package, progress);
     try {
-        return {run(package, output, target, baseline, entry, toolProgram), package};
+        return {run(package, output, target, baseline, entry, toolProgram, progress), package};
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(package, ignored);

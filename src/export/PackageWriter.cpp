@@ -84,7 +84,8 @@ std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const Tem
 
 }  // namespace
 
-ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[maybe_unused]] ProgressObserver* progress) {
+ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
     const auto songs = schedule(show);
     const auto& project = show.project;
 
@@ -118,6 +119,28 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[m
         jobs.push_back({i, std::nullopt});
         for (std::size_t k = 0; k < songs[i].stems.size(); ++k) jobs.push_back({i, k});
     }
+    // Progress counts whole files as they finish: the audio writers stream on their own.
+    std::vector<std::int64_t> jobBytes(jobs.size(), 0);
+    if (tracker.active()) {
+        std::int64_t total = 0;
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const auto& song = songs[jobs[j].song];
+            const auto frames = song.endFrame - song.startFrame;
+            try {
+                if (const auto k = jobs[j].stem) {
+                    const auto& stem = song.stems[*k];
+                    jobBytes[j] = static_cast<std::int64_t>(
+                        waveLayout(stem.audioFormat, stem.channels, stem.bitDepth, frames).totalBytes);
+                } else {
+                    jobBytes[j] = static_cast<std::int64_t>(waveLayout(1, 1, 16, frames).totalBytes);
+                }
+            } catch (const std::exception&) {
+                // Too large for a WAV file: its writer says so; the total just leaves it out.
+            }
+            total += jobBytes[j];
+        }
+        tracker.begin(ProgressStep::exporting, total, songs.size());
+    }
     // Per song that writes its revision: the files' fingerprints in the order of fileNames().
     std::vector<std::vector<std::string>> fingerprintsOf(songs.size());
     std::vector<std::exception_ptr> failures(jobs.size());
@@ -148,6 +171,8 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[m
             auto& fingerprints = fingerprintsOf[jobs[j].song];
             const auto folder = staging.path() / song.folder;
             try {
+                tracker.checkCancelled();
+                tracker.song(jobs[j].song + 1);
                 if (const auto k = jobs[j].stem) {
                     const auto& stem = song.stems[*k];
                     fingerprints[*k] = writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
@@ -155,12 +180,14 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[m
                     const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo, project.sampleRate, folder);
                     std::copy(written.begin(), written.end(), fingerprints.end() - 3);
                 }
+                tracker.advance(jobBytes[j]);
             } catch (...) {
                 fail(j);
             }
         },
         2 * std::max(1u, std::thread::hardware_concurrency()));
     if (const auto j = firstFailure.load(); j < jobs.size()) std::rethrow_exception(failures[j]);
+    tracker.finish();
 
     ExportedShow exported;
     std::vector<CueRow> cues;
@@ -210,6 +237,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, [[m
     flushFolder(staging.path());
 
     requireCurrentTempo(songs, show);
+    tracker.checkCancelled();
     if (const int failure = staging.moveInto(target); failure != 0) {
         if (failure == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
         throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(failure) + "）。");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "inspect/FolderListing.h"
 #include "inspect/LoadedShow.h"
 #include "inspect/SongInspection.h"
 #include "base/GuardedFiles.h"
@@ -15,9 +16,25 @@ namespace {
 
 constexpr std::int64_t worksheetBound = 8388608;
 
+// The bytes inspection will hash: every stem file's size. Only for the progress total, so a folder
+// that cannot be listed counts nothing here and is reported by its inspection.
+std::int64_t stemBytes(const std::filesystem::path& folder) {
+    std::int64_t total = 0;
+    try {
+        for (const auto& name : listStemFiles(folder)) {
+            std::error_code ignored;
+            const auto size = std::filesystem::file_size(folder / name, ignored);
+            if (!ignored) total += static_cast<std::int64_t>(size);
+        }
+    } catch (const std::exception&) {
+    }
+    return total;
+}
+
 }  // namespace
 
-LoadedShow read(const std::filesystem::path& url, [[maybe_unused]] ProgressObserver* progress) {
+LoadedShow read(const std::filesystem::path& url, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
     LoadedShow show;
     show.source = resolvedPath(url);
     show.project = decodeShowProject(boundedFile(show.source, worksheetBound));
@@ -34,7 +51,19 @@ LoadedShow read(const std::filesystem::path& url, [[maybe_unused]] ProgressObser
     std::vector<Job> jobs;
     for (const auto& song : show.project.songs)
         for (const auto& revision : song.revisions) jobs.push_back({&revision, child(revision.folder, worksheetFolder), {}});
-    parallelFor(jobs.size(), [&](std::size_t i) { jobs[i].scan = inspect(*jobs[i].revision, jobs[i].folder, show.project); });
+    if (tracker.active()) {
+        std::int64_t total = 0;
+        for (const auto& job : jobs) total += stemBytes(job.folder);
+        tracker.begin(ProgressStep::loading, total, jobs.size());
+    }
+    // Inspection turns every failure into a problem, a stop included; the check after it ends the read.
+    const ProgressScope scope(&tracker);
+    parallelFor(jobs.size(), [&](std::size_t i) {
+        tracker.song(i + 1);
+        jobs[i].scan = inspect(*jobs[i].revision, jobs[i].folder, show.project);
+    });
+    tracker.checkCancelled();
+    tracker.finish();
 
     std::size_t next = 0;
     for (const auto& song : show.project.songs) {

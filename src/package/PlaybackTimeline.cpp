@@ -44,7 +44,7 @@ void checkPackage(const ShowManifest& manifest) {
 
 // Hashes every media file (both cores; the files are independent) and reports the first failure
 // in path order, as a one-by-one check would.
-std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const fs::path& root) {
+std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const fs::path& root, ProgressTracker& tracker) {
     struct Check {
         std::string path;
         std::string digest;
@@ -61,6 +61,16 @@ std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const 
             check.failure = std::current_exception();
         }
     }
+    if (tracker.active()) {
+        std::int64_t total = 0;
+        for (const auto& check : checks) {
+            std::error_code ignored;
+            const auto size = check.failure ? 0 : fs::file_size(check.url, ignored);
+            if (!ignored) total += static_cast<std::int64_t>(size);
+        }
+        tracker.begin(ProgressStep::verifying, total);
+    }
+    const ProgressScope scope(&tracker);
     parallelFor(checks.size(), [&](std::size_t i) {
         auto& check = checks[i];
         if (check.failure) return;
@@ -70,6 +80,8 @@ std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const 
             check.failure = std::current_exception();
         }
     });
+    tracker.checkCancelled();
+    tracker.finish();
     std::map<std::string, fs::path> verified;
     for (const auto& check : checks) {
         if (check.failure) std::rethrow_exception(check.failure);
@@ -102,7 +114,8 @@ std::optional<std::size_t> PlaybackTimeline::songIndex(std::int64_t frame) const
     return std::nullopt;
 }
 
-PlaybackTimeline PlaybackTimeline::load(const fs::path& url, [[maybe_unused]] ProgressObserver* progress) {
+PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
     PlaybackTimeline timeline;
     timeline.root = resolvedPath(url);
     const auto manifestURL = timeline.root / "show.json";
@@ -122,7 +135,7 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, [[maybe_unused]] Pr
         require(entryIDs.insert(entry.id()).second, uiText("歌單項目重複。", "The setlist has a duplicate entry."));
 
     timeline.packageID = fingerprint(manifestURL);
-    const auto verified = verifyMedia(manifest, timeline.root);
+    const auto verified = verifyMedia(manifest, timeline.root, tracker);
     require(fingerprint(manifestURL) == timeline.packageID,
             uiText("讀取過程中演出清單變更。", "The show list changed while it was being read."));
 
