@@ -92,17 +92,18 @@ protected:
         ASSERT_TRUE(waitUntilIdle(*model));
         ASSERT_TRUE(model->show()) << model->error().value_or("no error");
     }
-    // Waits until the running job has reported bytes done twice, rising; false if it never did.
-    bool waitForRisingProgress() {
-        std::int64_t first = -1;
+    // Waits until the running job has reported bytes done twice in one step, rising; false if it
+    // never did (an export followed by an import starts counting again).
+    bool waitForRisingProgress(std::optional<ProgressStep> step = std::nullopt) {
+        std::optional<ProgressReport> first;
         QElapsedTimer clock;
         clock.start();
         while (model->busy() && clock.elapsed() < 30000) {
             QTest::qWait(5);
             const auto& report = model->progress();
-            if (!report || report->bytesDone <= 0) continue;
-            if (first < 0) first = report->bytesDone;
-            else if (report->bytesDone > first) return true;
+            if (!report || report->bytesDone <= 0 || (step && report->step != *step)) continue;
+            if (!first || first->step != report->step) first = report;
+            else if (report->bytesDone > first->bytesDone) return true;
         }
         return false;
     }
@@ -142,7 +143,7 @@ TEST_F(LongWork, ACancelledImportKeepsTheFinishedPackage) {
     services.duringJob = [](ProgressObserver* progress) { reportUntilStopped(progress); };
     services.saveAnswers.push_back(out / "Tour");
     model->exportAndImportShow();
-    ASSERT_TRUE(waitForRisingProgress());  // the fake import's progress: the export is done
+    ASSERT_TRUE(waitForRisingProgress(ProgressStep::handingOff));  // the fake import's: the export is done
     EXPECT_EQ(model->progress()->step, ProgressStep::handingOff);
     model->cancel();
     ASSERT_TRUE(waitUntilIdle(*model));
