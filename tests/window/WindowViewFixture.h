@@ -23,10 +23,12 @@ namespace fs = std::filesystem;
 inline void saveScreenshot(QWidget& widget, const std::string& name) {
     QTest::qWait(50);  // let the window manager draw its frame
     QCoreApplication::processEvents();
-    fs::create_directories(VELMORA_TEST_OUTPUT);
-    const auto file = fs::path(VELMORA_TEST_OUTPUT) / (name + ".png");
+    const bool onX = QGuiApplication::platformName() == "xcb";
+    const auto folder = fs::path(VELMORA_TEST_OUTPUT) / (onX ? "x11" : "");
+    fs::create_directories(folder);
+    const auto file = folder / (name + ".png");
     QPixmap picture;
-    if (QGuiApplication::platformName() == "xcb" && widget.isWindow() && widget.screen()) {
+    if (onX && widget.isWindow() && widget.screen()) {
         const auto frame = widget.frameGeometry();
         picture = widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     } else {
