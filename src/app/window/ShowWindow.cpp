@@ -47,7 +47,8 @@ const char* const headerStyle = R"(
 QPushButton { padding: 3px 5px; border: 1px solid #b4b4b8; border-radius: 4px; background: #fbfbfb; color: #1d1d1f; }
 QPushButton:hover { border-color: #86868b; background: #ffffff; }
 QPushButton:focus { border-color: #2f7ed8; }
-QPushButton:pressed, QPushButton:checked { background: #d9d9de; }
+QPushButton:pressed { background: #d9d9de; }
+QPushButton:checked { background: #6e6e73; border-color: #58585d; color: #ffffff; }
 QPushButton:disabled { color: #a1a1a6; border-color: #d2d2d7; background: #f2f2f4; }
 QPushButton#prominent { background: #2f7ed8; border-color: #2566b0; color: #ffffff; font-weight: bold; }
 QPushButton#prominent:hover { background: #3b8ae4; }
@@ -243,8 +244,21 @@ void ShowWindow::buildHeader(QWidget* header) {
     row->addLayout(titles);
     row->addStretch();
     row->setSpacing(2);
-    auto* upper = row;
-    auto* lower = row;
+    // The controls sit in one row; a window narrower than the default puts the file and DAW
+    // buttons in a second row rather than clipping them (see arrangeHeader).
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    headerUpper_ = new QHBoxLayout;
+    headerLower_ = new QHBoxLayout;
+    headerUpper_->setSpacing(2);
+    headerLower_->setSpacing(2);
+    headerUpper_->addStretch();
+    headerLower_->addStretch();
+    lines->addLayout(headerUpper_);
+    lines->addLayout(headerLower_);
+    row->addLayout(lines);
+    header_ = header;
+    auto* upper = headerUpper_;
     title_->setMinimumWidth(title_->sizeHint().width());
     // A long show title is cut short rather than pushing the buttons out of the window.
     subtitle_->setMaximumWidth(title_->sizeHint().width() + 40);
@@ -301,7 +315,7 @@ void ShowWindow::buildHeader(QWidget* header) {
         button->setFont(buttonFont);
     upper->addWidget(demo_);
     upper->addWidget(tour_);
-    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) lower->addWidget(widget);
+    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) upper->addWidget(widget);
 }
 
 void ShowWindow::buildFooter(QWidget* footer) {
@@ -461,6 +475,28 @@ void ShowWindow::refreshHeader() {
     const auto updating = model_.unavailable(WindowAction::handoffUpdate);
     updateMenu_->setEnabled(!updating);
     updateMenu_->menuAction()->setToolTip(updating ? q(*updating) : QString());
+    arrangeHeader();  // the texts of the other language may need another arrangement
+}
+
+void ShowWindow::arrangeHeader() {
+    const std::initializer_list<QWidget*> movable{open_, save_, export_, editInDAW_, sendToDAW_};
+    const auto margins = header_->layout()->contentsMargins();
+    int oneRow = margins.left() + margins.right() + title_->sizeHint().width() + 150;
+    for (auto* widget : {static_cast<QWidget*>(demo_), static_cast<QWidget*>(tour_)}) oneRow += widget->sizeHint().width() + 2;
+    for (auto* widget : movable) oneRow += widget->sizeHint().width() + 2;
+    // The window's width, less the content margins: the header itself is laid out only later.
+    const auto content = centralWidget()->layout()->contentsMargins();
+    const bool split = oneRow > width() - content.left() - content.right();
+    if (split == (headerLower_->indexOf(open_) >= 0)) return;
+    for (auto* widget : movable) {
+        (split ? headerUpper_ : headerLower_)->removeWidget(widget);
+        (split ? headerLower_ : headerUpper_)->addWidget(widget);
+    }
+}
+
+void ShowWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    arrangeHeader();
 }
 
 void ShowWindow::refreshMenuBar() {

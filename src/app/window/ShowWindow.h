@@ -16,6 +16,8 @@
 #include "app/window/ShowWindowModel.h"
 
 class QAction;
+class QHBoxLayout;
+class QResizeEvent;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -40,6 +42,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildHeader(QWidget* header);
@@ -47,6 +50,7 @@ private:
     void buildFooter(QWidget* footer);
     void refreshHeader();
     void refreshMenuBar();
+    void arrangeHeader();
     void refreshProgress();
     void refreshSetlist();
     void refreshDetail();
@@ -57,6 +61,9 @@ private:
     ShowWindowModel& model_;
     bool refreshing_ = false;
 
+    QWidget* header_ = nullptr;
+    QHBoxLayout* headerUpper_ = nullptr;
+    QHBoxLayout* headerLower_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QButtonGroup* languages_ = nullptr;
