@@ -54,6 +54,12 @@ TEST_P(WindowDetails, TheSmallestWindowStillShowsEverything) {
     window.resize(window.minimumSize());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(880, 590));
+    // Nothing in the header is squeezed below what its text needs.
+    const auto* header = buttonNamed(window, std::string(GetParam()) == "en" ? "Export…" : "匯出…")->parentWidget();
+    for (auto* button : header->findChildren<QPushButton*>())
+        if (button->isVisible() && button->parentWidget() == header) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
     screenshot(window, std::string("smallest-") + GetParam());
 }
 

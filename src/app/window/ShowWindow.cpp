@@ -481,7 +481,8 @@ void ShowWindow::refreshHeader() {
 void ShowWindow::arrangeHeader() {
     const std::initializer_list<QWidget*> movable{open_, save_, export_, editInDAW_, sendToDAW_};
     const auto margins = header_->layout()->contentsMargins();
-    int oneRow = margins.left() + margins.right() + title_->sizeHint().width() + 150;
+    // The spacing of the rows and the stretch between title and buttons, with a little room to spare.
+    int oneRow = margins.left() + margins.right() + title_->sizeHint().width() + 150 + 8;
     for (auto* widget : {static_cast<QWidget*>(demo_), static_cast<QWidget*>(tour_)}) oneRow += widget->sizeHint().width() + 2;
     for (auto* widget : movable) oneRow += widget->sizeHint().width() + 2;
     // The window's width, less the content margins: the header itself is laid out only later.
