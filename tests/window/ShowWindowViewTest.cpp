@@ -12,71 +12,12 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "FakeServices.h"
-#include "app/window/ShowWindow.h"
+#include "WindowViewFixture.h"
 
 namespace oravi::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every text the window shows right now: visible labels, buttons and list rows.
-QStringList visibleTexts(const QWidget& root) {
-    QStringList texts;
-    for (const auto* label : root.findChildren<QLabel*>())
-        if (label->isVisibleTo(&root)) texts << label->text();
-    for (const auto* button : root.findChildren<QAbstractButton*>())
-        if (button->isVisibleTo(&root)) texts << button->text();
-    for (const auto* list : root.findChildren<QListWidget*>())
-        if (list->isVisibleTo(&root))
-            for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
-    return texts;
-}
-
-bool showsText(const QWidget& root, const QString& text) {
-    return visibleTexts(root).contains(text);
-}
-
-QAbstractButton* buttonNamed(const QWidget& root, const QString& text) {
-    for (auto* button : root.findChildren<QAbstractButton*>())
-        if (button->text() == text && button->isVisibleTo(&root)) return button;
-    return nullptr;
-}
-
-class WindowView : public ::testing::Test {
-protected:
-    PrivateSettings settings{"zh"};
-    FakeServices services;
-    ShowWindowModel model{services};
-    ShowWindow window{model};
-
-    void SetUp() override {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void useLanguage(const char* language) {
-        auto* segment = buttonNamed(window, std::string(language) == "en" ? "English" : "中文");
-        ASSERT_TRUE(segment);
-        segment->click();
-        ASSERT_EQ(model.language(), language);
-    }
-    void loadDemo() {
-        model.load(demoWorksheet());
-        ASSERT_TRUE(waitUntilIdle(model));
-        ASSERT_TRUE(model.show());
-    }
-    void screenshot(QWidget& widget, const std::string& name) {
-        QCoreApplication::processEvents();
-        fs::create_directories(VELMORA_TEST_OUTPUT);
-        const auto file = fs::path(VELMORA_TEST_OUTPUT) / (name + ".png");
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString(file.string()))) << file;
-    }
-    QDialog* editSheet() {
-        for (auto* dialog : window.findChildren<QDialog*>())
-            if (dialog->isVisible()) return dialog;
-        return nullptr;
-    }
-};
 
 TEST_F(WindowView, HasTheTitleAndTheSizes) {
     EXPECT_EQ(window.windowTitle(), "ORAVI Velmora");
@@ -158,15 +99,6 @@ TEST_F(WindowView, ClickingARowSelectsThatEntryAndTheMoveButtonsFollow) {
     EXPECT_EQ(model.selection(), "e03-close");
     EXPECT_TRUE(showsText(window, "Last Train Home"));
     EXPECT_EQ(list->currentRow(), 2);
-}
-
-TEST_F(WindowView, ContentIsDisabledWhileBusyAndTheFooterSaysWhy) {
-    useLanguage("en");
-    model.load(demoWorksheet());
-    EXPECT_FALSE(window.centralWidget()->isEnabled());
-    EXPECT_TRUE(showsText(window, "Reading or writing audio…"));
-    ASSERT_TRUE(waitUntilIdle(model));
-    EXPECT_TRUE(window.centralWidget()->isEnabled());
 }
 
 class FooterError : public WindowView, public ::testing::WithParamInterface<const char*> {};

@@ -2,17 +2,26 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QUrl>
+#include <stdexcept>
+
+#include "app/window/NewNameDialog.h"
+#include "base/Messages.h"
 
 namespace oravi {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> DesktopServices::chooseOpen(const QString& message, bool folders) {
-    QFileDialog dialog(parent_, message);
+std::optional<fs::path> DesktopServices::chooseOpen(const QString& message, const fs::path& startFolder, bool folders) {
+    QFileDialog dialog(parent_, message, QString::fromStdString(startFolder.string()));
     dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFile);
     if (folders) dialog.setOption(QFileDialog::ShowDirsOnly);
     else dialog.setNameFilter("JSON (*.json)");
@@ -22,23 +31,67 @@ std::optional<fs::path> DesktopServices::chooseOpen(const QString& message, bool
 }
 
 std::optional<fs::path> DesktopServices::chooseSave(const QString& message, const fs::path& startFolder,
-                                                    const QString& proposedName, bool folders) {
-    QFileDialog dialog(parent_, message, QString::fromStdString(startFolder.string()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+                                                    const QString& proposedName, bool folders, const QString& clash) {
+    NewNameDialog dialog(parent_, message, QString::fromStdString(startFolder.string()), clash);
     if (!folders) {
         dialog.setNameFilter("JSON (*.json)");
         dialog.setDefaultSuffix("json");
     }
-    // A save panel must never approve replacing: the operations refuse existing names themselves.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return fs::path(dialog.selectedFiles().front().toStdString());
 }
 
 fs::path DesktopServices::documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    // A panel told to start in a folder that does not exist starts in the working folder, which
+    // may be anywhere (the bundle, when started from there): home is the safe stand-in.
+    const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QFileInfo(documents).isDir()) return documents.toStdString();
+    return homeFolder();
+}
+
+fs::path DesktopServices::homeFolder() { return QDir::homePath().toStdString(); }
+
+std::unique_ptr<QMessageBox> DesktopServices::unsavedChangesQuestion(QWidget* parent, const QString& question,
+                                                                     bool canSave) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "ORAVI Velmora", question, QMessageBox::NoButton,
+                                             parent);
+    auto* save = canSave ? box->addButton(QString::fromStdString(uiText("另存工作單…", "Save Worksheet As…")),
+                                          QMessageBox::AcceptRole)
+                         : nullptr;
+    box->addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")), QMessageBox::DestructiveRole);
+    auto* stay = box->addButton(QString::fromStdString(uiText("留下", "Stay")), QMessageBox::RejectRole);
+    box->setDefaultButton(save ? save : stay);
+    box->setEscapeButton(stay);
+    return box;
+}
+
+UnsavedChoice DesktopServices::askAboutUnsavedChanges(const QString& question, bool canSave) {
+    const auto box = unsavedChangesQuestion(parent_, question, canSave);
+    box->exec();
+    auto* clicked = box->clickedButton();
+    const auto role = clicked ? box->buttonRole(clicked) : QMessageBox::RejectRole;
+    if (role == QMessageBox::AcceptRole) return UnsavedChoice::save;
+    if (role == QMessageBox::DestructiveRole) return UnsavedChoice::discard;
+    return UnsavedChoice::stay;
+}
+
+bool DesktopServices::confirm(const QString& question, const QString& yes) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question, QMessageBox::NoButton,
+                    parent_);
+    auto* accept = box.addButton(yes, QMessageBox::DestructiveRole);
+    auto* keep = box.addButton(QString::fromStdString(uiText("繼續工作", "Keep Working")), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
+void DesktopServices::showManual() {
+    // The manual page as installed beside the program; the desktop's help viewer shows man: links.
+    if (!QDesktopServices::openUrl(QUrl("man:velmora(1)")))
+        throw std::runtime_error(uiText("無法開啟使用手冊；請在終端機執行 man velmora。",
+                                        "The manual could not be opened; run man velmora in a terminal."));
 }
 
 void DesktopServices::reveal(const fs::path& item) {
@@ -51,15 +104,16 @@ void DesktopServices::reveal(const fs::path& item) {
 }
 
 fs::path DesktopServices::importPackage(const fs::path& package, const DAWBridge::ImportMode& mode,
-                                        const fs::path& destination) {
-    return DAWBridge::importPackage(package, mode, destination);
+                                        const fs::path& destination, ProgressObserver* progress) {
+    return DAWBridge::importPackage(package, mode, destination, DAWBridge::utility(), progress);
 }
 
 std::pair<HandoffBridge::Result, fs::path> DesktopServices::handoff(const LoadedShow& show, const fs::path& output,
                                                                      HandoffBridge::Target target,
                                                                      const std::optional<fs::path>& baseline,
-                                                                     const std::optional<std::string>& entry) {
-    return HandoffBridge::exportAndRun(show, output, target, baseline, entry);
+                                                                     const std::optional<std::string>& entry,
+                                                                     ProgressObserver* progress) {
+    return HandoffBridge::exportAndRun(show, output, target, baseline, entry, HandoffBridge::tool(), progress);
 }
 
 void DesktopServices::openDocument(const fs::path& document) { DAWBridge::openDocument(document); }

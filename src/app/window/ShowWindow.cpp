@@ -14,11 +14,19 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QSignalBlocker>
-#include <QShortcut>
 #include <QVBoxLayout>
 
+#include <QActionGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 
+#include "app/window/ProgressLine.h"
+#include "app/window/SetlistRow.h"
 #include "base/GuardedFiles.h"
 #include "model/ShowRules.h"
 #include "base/Messages.h"
@@ -34,32 +42,44 @@ QString ui(const char* zh, const char* en) { return q(uiText(zh, en)); }
 const QColor orange(0xE6, 0x7E, 0x22);
 const QColor green(0x2E, 0xA0, 0x43);
 
-// A status symbol in the theme's style: the theme icon when it has one, else a drawn disc.
-QIcon statusIcon(bool problems) {
-    const auto themed = QIcon::fromTheme(problems ? "dialog-warning" : "emblem-ok-symbolic");
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(problems ? orange : green, 2));
-    painter.drawEllipse(2, 2, 12, 12);
-    if (!themed.isNull()) {
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    }
-    painter.setFont(QFont(painter.font().family(), 8, QFont::Bold));
-    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, problems ? "!" : "\u2713");
-    return QIcon(pixmap);
-}
-
 const QColor secondaryText(0x6E, 0x6E, 0x73);
+
+// Disabled text is lighter than enabled text; the prominent button is the export.
+const char* const headerStyle = R"(
+QPushButton { padding: 3px 5px; border: 1px solid #b4b4b8; border-radius: 4px; background: #fbfbfb; color: #1d1d1f; }
+QPushButton:hover { border-color: #86868b; background: #ffffff; }
+QPushButton:focus { border-color: #2f7ed8; }
+QPushButton:pressed { background: #d9d9de; }
+QPushButton:checked { background: #6e6e73; border-color: #58585d; color: #ffffff; }
+QPushButton:disabled { color: #a1a1a6; border-color: #d2d2d7; background: #f2f2f4; }
+QPushButton#prominent { background: #2f7ed8; border-color: #2566b0; color: #ffffff; font-weight: bold; }
+QPushButton#prominent:hover { background: #3b8ae4; }
+QPushButton#prominent:pressed { background: #2566b0; }
+QPushButton#prominent:disabled { background: #9cc1ec; border-color: #9cc1ec; color: #f2f6fb; }
+QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 4px; }
+QPushButton#menuButton { padding-right: 16px; }
+)";
 
 // Secondary text through the palette, not a style sheet: a style sheet would drop a font set later
 // (the monospaced routes).
+// Disabled, it turns lighter like every other text, never darker than the enabled lines around it.
 void makeSecondary(QWidget* widget) {
     auto palette = widget->palette();
-    palette.setColor(QPalette::WindowText, secondaryText);
-    palette.setColor(QPalette::Text, secondaryText);
+    for (const auto role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, secondaryText);
+        palette.setColor(QPalette::Inactive, role, secondaryText);
+        const auto disabled = palette.color(QPalette::Disabled, role);
+        palette.setColor(QPalette::Disabled, role,
+                         disabled.lightness() > secondaryText.lightness() ? disabled : secondaryText.lighter(150));
+    }
     widget->setPalette(palette);
+}
+
+// Enables a control when the action is available, and otherwise says why in its tooltip.
+template <class Control>
+void offer(Control* control, const std::optional<std::string>& unavailable, const QString& help = {}) {
+    control->setEnabled(!unavailable);
+    control->setToolTip(unavailable ? q(*unavailable) : help);
 }
 
 QLabel* label(const QString& text, QWidget* parent, bool secondary = false, bool wrap = true) {
@@ -110,6 +130,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     setMinimumSize(880, 590);
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
     auto* header = new QWidget(content);
     buildHeader(header);
     column->addWidget(header);
@@ -140,9 +161,13 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     emptyLayout->addWidget(emptyText_);
     emptyDemo_ = new QPushButton(empty);
     emptyDemo_->setDefault(true);
+    emptyDemo_->setStyleSheet("font-weight: bold;");
     connect(emptyDemo_, &QPushButton::clicked, this, [this] { model_.loadDemo(false); });
+    emptyOpen_ = new QPushButton(empty);
+    connect(emptyOpen_, &QPushButton::clicked, this, [this] { model_.chooseShow(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
+    buttonRow->addWidget(emptyOpen_);
     buttonRow->addWidget(emptyDemo_);
     buttonRow->addStretch();
     emptyLayout->addLayout(buttonRow);
@@ -170,6 +195,8 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     headingRow->addWidget(moveDown_);
     setlistLayout->addLayout(headingRow);
     setlist_ = new QListWidget(setlistColumn);
+    setlist_->setItemDelegate(new SetlistRowDelegate(setlist_));
+    setlist_->setUniformItemSizes(true);
     connect(setlist_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (refreshing_ || !model_.show() || row < 0) return;
         const auto& entries = model_.show()->project.setlist;
@@ -191,35 +218,52 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     column->addWidget(footer);
     setCentralWidget(content);
 
+    buildMenuBar();
+    setAcceptDrops(true);
     connect(&model_, &ShowWindowModel::changed, this, &ShowWindow::refresh);
+    connect(&model_, &ShowWindowModel::progressed, this, &ShowWindow::refreshProgress);
     refresh();
 }
 
 void ShowWindow::buildHeader(QWidget* header) {
     auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 4, 8, 4);
     auto* titles = new QVBoxLayout;
     title_ = new QLabel("ORAVI Velmora", header);
     auto font = title_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
     font.setBold(true);
     title_->setFont(font);
+    // Every control in one line at the default width, in both languages: the style's own buttons
+    // pad too much for that, so the header draws its buttons itself, compact but plainly buttons.
+    header->setStyleSheet(headerStyle);
+    auto buttonFont = header->font();
+    buttonFont.setPointSizeF(buttonFont.pointSizeF() * 0.92);
     subtitle_ = new QLabel(header);
     makeSecondary(subtitle_);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     row->addLayout(titles);
     row->addStretch();
-    // The controls in two right-aligned lines: in one line the English texts would not fit the
-    // window's width and every button would be clipped.
+    row->setSpacing(2);
+    // The controls sit in one row; a window narrower than the default puts the file and DAW
+    // buttons in a second row rather than clipping them (see arrangeHeader).
     auto* lines = new QVBoxLayout;
-    auto* upper = new QHBoxLayout;
-    auto* lower = new QHBoxLayout;
-    upper->addStretch();
-    lower->addStretch();
-    lines->addLayout(upper);
-    lines->addLayout(lower);
+    lines->setSpacing(2);
+    headerUpper_ = new QHBoxLayout;
+    headerLower_ = new QHBoxLayout;
+    headerUpper_->setSpacing(2);
+    headerLower_->setSpacing(2);
+    headerUpper_->addStretch();
+    headerLower_->addStretch();
+    lines->addLayout(headerUpper_);
+    lines->addLayout(headerLower_);
     row->addLayout(lines);
+    header_ = header;
+    auto* upper = headerUpper_;
     title_->setMinimumWidth(title_->sizeHint().width());
+    // A long show title is cut short rather than pushing the buttons out of the window.
+    subtitle_->setMaximumWidth(title_->sizeHint().width() + 40);
 
     auto* switcher = new QWidget(header);
     switcher->setFixedWidth(150);
@@ -243,50 +287,49 @@ void ShowWindow::buildHeader(QWidget* header) {
     open_ = new QPushButton(header);
     save_ = new QPushButton(header);
     export_ = new QPushButton(header);
-    export_->setDefault(true);
-    export_->setStyleSheet("font-weight: bold;");
+    export_->setObjectName("prominent");
     connect(demo_, &QPushButton::clicked, this, [this] { model_.loadDemo(false); });
     connect(tour_, &QPushButton::clicked, this, [this] { model_.loadDemo(true); });
     connect(open_, &QPushButton::clicked, this, [this] { model_.chooseShow(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_.saveWorksheet(); });
     connect(export_, &QPushButton::clicked, this, [this] { model_.chooseExport(); });
-    auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(openShortcut, &QShortcut::activated, this, [this] {
-        if (!model_.busy()) model_.chooseShow();
-    });
-    auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
-    connect(exportShortcut, &QShortcut::activated, this, [this] {
-        if (!model_.busy() && model_.show()) model_.chooseExport();
-    });
-    editInDAW_ = new QToolButton(header);
-    editInDAW_->setPopupMode(QToolButton::InstantPopup);
-    auto* editMenu = new QMenu(editInDAW_);
-    importShow_ = editMenu->addAction(QString(), this, [this] { model_.exportAndImportShow(); });
-    editSong_ = editMenu->addAction(QString(), this, [this] { model_.exportAndEditSelectedSong(); });
-    editInDAW_->setMenu(editMenu);
-    sendToDAW_ = new QToolButton(header);
-    sendToDAW_->setPopupMode(QToolButton::InstantPopup);
-    auto* sendMenu = new QMenu(sendToDAW_);
+    // Push buttons with menus: they keep room for the arrow, so it never covers the label.
+    editInDAW_ = new QPushButton(header);
+    editInDAW_->setObjectName("menuButton");
+    editMenu_ = new QMenu(this);
+    editMenu_->setToolTipsVisible(true);
+    importShow_ = editMenu_->addAction(QString(), this, [this] { model_.exportAndImportShow(); });
+    editSong_ = editMenu_->addAction(QString(), this, [this] { model_.exportAndEditSelectedSong(); });
+    editInDAW_->setMenu(editMenu_);
+    sendToDAW_ = new QPushButton(header);
+    sendToDAW_->setObjectName("menuButton");
+    sendMenu_ = new QMenu(this);
+    sendMenu_->setToolTipsVisible(true);
     for (const auto target : HandoffBridge::allTargets())
-        handoffItems_.push_back(sendMenu->addAction(QString(), this, [this, target] { model_.chooseHandoff(target); }));
-    sendMenu->addSeparator();
-    updateMenu_ = sendMenu->addMenu(QString());
+        handoffItems_.push_back(sendMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoff(target); }));
+    sendMenu_->addSeparator();
+    updateMenu_ = sendMenu_->addMenu(QString());
+    updateMenu_->setToolTipsVisible(true);
     for (const auto target : HandoffBridge::allTargets())
         updateItems_.push_back(updateMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoffBaseline(target); }));
-    sendToDAW_->setMenu(sendMenu);
+    sendToDAW_->setMenu(sendMenu_);
+    for (auto* button : {chinese_, english_, demo_, tour_, open_, save_, export_, editInDAW_, sendToDAW_})
+        button->setFont(buttonFont);
     upper->addWidget(demo_);
     upper->addWidget(tour_);
-    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) lower->addWidget(widget);
+    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) upper->addWidget(widget);
 }
 
 void ShowWindow::buildFooter(QWidget* footer) {
     auto* row = new QHBoxLayout(footer);
     progress_ = new QProgressBar(footer);
     progress_->setRange(0, 0);
-    progress_->setMaximumWidth(60);
     progress_->setMaximumHeight(10);
     progress_->setTextVisible(false);
+    progress_->setMaximumWidth(120);
     status_ = new QLabel(footer);
+    cancelWork_ = new QPushButton(footer);
+    connect(cancelWork_, &QPushButton::clicked, this, [this] { model_.cancel(); });
     handoffCaption_ = new QLabel(footer);
     handoffCaption_->setStyleSheet(QString("color: %1;").arg(orange.name()));
     revealHandoff_ = new QPushButton(footer);
@@ -297,33 +340,109 @@ void ShowWindow::buildFooter(QWidget* footer) {
     connect(openPlayer_, &QPushButton::clicked, this, [this] { model_.openPlayer(); });
     row->addWidget(progress_);
     row->addWidget(status_, 1);
+    row->addWidget(cancelWork_);
     row->addWidget(handoffCaption_);
     row->addWidget(revealHandoff_);
     row->addWidget(revealPackage_);
     row->addWidget(openPlayer_);
 }
 
+void ShowWindow::buildMenuBar() {
+    fileMenu_ = menuBar()->addMenu(QString());
+    fileMenu_->setToolTipsVisible(true);
+    openItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_O), this, [this] { model_.chooseShow(); });
+    saveItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                                     [this] { model_.saveWorksheet(); });
+    exportItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { model_.chooseExport(); });
+    fileMenu_->addSeparator();
+    quitItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+    quitItem_->setMenuRole(QAction::QuitRole);
+    menuBar()->addMenu(editMenu_);
+    menuBar()->addMenu(sendMenu_);
+    viewMenu_ = menuBar()->addMenu(QString());
+    languageMenu_ = viewMenu_->addMenu(QString());
+    auto* languages = new QActionGroup(this);
+    chineseItem_ = languageMenu_->addAction("中文", this, [this] { model_.setLanguage("zh"); });
+    englishItem_ = languageMenu_->addAction("English", this, [this] { model_.setLanguage("en"); });
+    for (auto* item : {chineseItem_, englishItem_}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
+    helpMenu_ = menuBar()->addMenu(QString());
+    manualItem_ = helpMenu_->addAction(QString(), QKeySequence::HelpContents, this, [this] { model_.showManual(); });
+    aboutItem_ = helpMenu_->addAction(QString(), this, [this] {
+        QMessageBox::about(this, aboutItem_->text(),
+                           "<h3>ORAVI Velmora</h3><p>" +
+                               ui("離線準備現場演出的播放：檢查分軌、速度和輸出，匯出演出包。",
+                                  "Prepares the playback of a live show offline: checks stems, tempo and outputs, and "
+                                  "exports the show package.") +
+                               "</p>");
+    });
+    aboutItem_->setMenuRole(QAction::AboutRole);
+}
+
 void ShowWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // The first thing a new user does is open a worksheet; the language switch can wait.
+    if (!model_.show() && emptyOpen_->isVisible()) emptyOpen_->setFocus(Qt::OtherFocusReason);
     model_.loadLaunchArguments(QCoreApplication::arguments());
+}
+
+void ShowWindow::closeEvent(QCloseEvent* event) {
+    if (model_.mayClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+namespace {
+
+// The one worksheet a drag carries, when it carries exactly one local .json file.
+std::optional<std::filesystem::path> droppedWorksheet(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+    const auto url = data->urls().front();
+    if (!url.isLocalFile() || !url.toLocalFile().endsWith(".json", Qt::CaseInsensitive)) return std::nullopt;
+    return std::filesystem::path(url.toLocalFile().toStdString());
+}
+
+}  // namespace
+
+void ShowWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!model_.unavailable(WindowAction::loadShow) && droppedWorksheet(event->mimeData())) event->acceptProposedAction();
+}
+
+void ShowWindow::dropEvent(QDropEvent* event) {
+    const auto worksheet = droppedWorksheet(event->mimeData());
+    if (!worksheet || model_.unavailable(WindowAction::loadShow)) return;
+    event->acceptProposedAction();
+    model_.openDropped(*worksheet);
 }
 
 void ShowWindow::refresh() {
     refreshing_ = true;
     refreshHeader();
+    refreshMenuBar();
     refreshSetlist();
     refreshDetail();
     refreshFooter();
     refreshing_ = false;
     refreshEditSheet();
-    centralWidget()->setEnabled(!model_.busy());
-    // The footer stays readable while the rest is disabled.
 }
 
 void ShowWindow::refreshHeader() {
     const bool loaded = model_.show().has_value();
     subtitle_->setVisible(loaded);
-    if (loaded) subtitle_->setText(q(model_.show()->project.title));
+    if (loaded) {
+        const auto& title = model_.show()->project.title;
+        subtitle_->setText(subtitle_->fontMetrics().elidedText(q(title), Qt::ElideRight, subtitle_->maximumWidth()));
+        subtitle_->setToolTip(q(title));
+        // The worksheet's file name, and the platform's changed marker while edits are unsaved.
+        setWindowTitle("ORAVI Velmora \u2014 " + q(model_.show()->source.filename().string()) + "[*]");
+    } else {
+        setWindowTitle("ORAVI Velmora");
+    }
+    setWindowModified(loaded && model_.unsaved());
     const bool english = model_.language() == "en";
     chinese_->setChecked(!english);
     english_->setChecked(english);
@@ -331,26 +450,74 @@ void ShowWindow::refreshHeader() {
     tour_->setText(ui("30首示範", "30-Song Demo"));
     open_->setText(ui("開啟工作單…", "Open Worksheet…"));
     save_->setText(ui("另存工作單…", "Save Worksheet As…"));
-    save_->setEnabled(model_.canSaveWorksheet());
     export_->setText(ui("匯出…", "Export…"));
-    export_->setEnabled(loaded);
+    const auto loading = model_.unavailable(WindowAction::loadShow);
+    for (auto* button : {demo_, tour_, open_}) offer(button, loading);
+    offer(save_, model_.unavailable(WindowAction::save));
+    offer(export_, model_.unavailable(WindowAction::exportShow));
 
-    const bool selected = loaded && model_.selection().has_value();
     editInDAW_->setText(ui("在DAW編輯", "Edit in DAW"));
-    editInDAW_->setEnabled(loaded);
+    editMenu_->setTitle(editInDAW_->text());
+    offer(editInDAW_, model_.unavailable(WindowAction::importShow));
     importShow_->setText(ui("匯出並匯入整場…", "Export and Import the Whole Show…"));
+    offer(importShow_, model_.unavailable(WindowAction::importShow));
     editSong_->setText(ui("匯出並編輯選取歌曲…", "Export and Edit the Selected Song…"));
-    editSong_->setEnabled(selected);
+    offer(editSong_, model_.unavailable(WindowAction::editSong));
 
     sendToDAW_->setText(ui("送到其他DAW", "Send to Another DAW"));
-    sendToDAW_->setEnabled(loaded);
+    sendMenu_->setTitle(sendToDAW_->text());
+    offer(sendToDAW_, model_.unavailable(WindowAction::handoff));
     const auto& targets = HandoffBridge::allTargets();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         handoffItems_[i]->setText(q(HandoffBridge::label(targets[i]) + "…"));
+        offer(handoffItems_[i], model_.unavailable(WindowAction::handoff));
         updateItems_[i]->setText(handoffItems_[i]->text());
     }
     updateMenu_->setTitle(ui("更新選取歌曲", "Update the Selected Song"));
-    updateMenu_->setEnabled(selected);
+    const auto updating = model_.unavailable(WindowAction::handoffUpdate);
+    updateMenu_->setEnabled(!updating);
+    updateMenu_->menuAction()->setToolTip(updating ? q(*updating) : QString());
+    arrangeHeader();  // the texts of the other language may need another arrangement
+}
+
+void ShowWindow::arrangeHeader() {
+    const std::initializer_list<QWidget*> movable{open_, save_, export_, editInDAW_, sendToDAW_};
+    const auto margins = header_->layout()->contentsMargins();
+    // The spacing of the rows and the stretch between title and buttons, with a little room to spare.
+    int oneRow = margins.left() + margins.right() + title_->sizeHint().width() + 150 + 8;
+    for (auto* widget : {static_cast<QWidget*>(demo_), static_cast<QWidget*>(tour_)}) oneRow += widget->sizeHint().width() + 2;
+    for (auto* widget : movable) oneRow += widget->sizeHint().width() + 2;
+    // The window's width, less the content margins: the header itself is laid out only later.
+    const auto content = centralWidget()->layout()->contentsMargins();
+    const bool split = oneRow > width() - content.left() - content.right();
+    if (split == (headerLower_->indexOf(open_) >= 0)) return;
+    for (auto* widget : movable) {
+        (split ? headerUpper_ : headerLower_)->removeWidget(widget);
+        (split ? headerLower_ : headerUpper_)->addWidget(widget);
+    }
+}
+
+void ShowWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    arrangeHeader();
+}
+
+void ShowWindow::refreshMenuBar() {
+    fileMenu_->setTitle(ui("檔案", "File"));
+    openItem_->setText(open_->text());
+    offer(openItem_, model_.unavailable(WindowAction::loadShow));
+    saveItem_->setText(save_->text());
+    offer(saveItem_, model_.unavailable(WindowAction::save));
+    exportItem_->setText(export_->text());
+    offer(exportItem_, model_.unavailable(WindowAction::exportShow));
+    quitItem_->setText(ui("結束", "Quit"));
+    viewMenu_->setTitle(ui("顯示", "View"));
+    languageMenu_->setTitle(ui("語言", "Language"));
+    chineseItem_->setChecked(model_.language() == "zh");
+    englishItem_->setChecked(model_.language() == "en");
+    helpMenu_->setTitle(ui("說明", "Help"));
+    manualItem_->setText(ui("Velmora使用手冊", "Velmora Manual"));
+    aboutItem_->setText(ui("關於ORAVI Velmora", "About ORAVI Velmora"));
 }
 
 void ShowWindow::refreshSetlist() {
@@ -359,15 +526,16 @@ void ShowWindow::refreshSetlist() {
     emptyTitle_->setText(ui("準備一場Show", "Prepare a Show"));
     emptyText_->setText(ui("載入工作單，核對分軌、起點、速度和輸出。", "Load a worksheet to check stems, start points, tempo and outputs."));
     emptyDemo_->setText(ui("載入三首歌示範", "Load the Three-Song Demo"));
+    emptyOpen_->setText(ui("開啟工作單…", "Open Worksheet…"));
+    offer(emptyDemo_, model_.unavailable(WindowAction::loadShow));
+    offer(emptyOpen_, model_.unavailable(WindowAction::loadShow));
     if (!show) return;
     const auto& setlist = show->project.setlist;
     setlistHeading_->setText(q(uiText("歌單 · ", "Setlist · ") + std::to_string(setlist.size())));
-    moveUp_->setToolTip(ui("歌曲上移", "Move Song Up"));
-    moveUp_->setAccessibleName(moveUp_->toolTip());
-    moveDown_->setToolTip(ui("歌曲下移", "Move Song Down"));
-    moveDown_->setAccessibleName(moveDown_->toolTip());
-    moveUp_->setEnabled(model_.canMove(-1));
-    moveDown_->setEnabled(model_.canMove(1));
+    moveUp_->setAccessibleName(ui("歌曲上移", "Move Song Up"));
+    offer(moveUp_, model_.unavailable(WindowAction::moveUp), moveUp_->accessibleName());
+    moveDown_->setAccessibleName(ui("歌曲下移", "Move Song Down"));
+    offer(moveDown_, model_.unavailable(WindowAction::moveDown), moveDown_->accessibleName());
 
     // Rows are updated in place: the list may be emitting its own selection signal right now, and
     // a long setlist keeps its scroll position.
@@ -383,9 +551,18 @@ void ShowWindow::refreshSetlist() {
         }
         const auto revisionTitle = scan ? scan->revision.title : entry.revision;
         auto* item = setlist_->item(static_cast<int>(i));
-        item->setText(q(std::to_string(i + 1) + "  " + show->title(entry.song) + "\n    " + revisionTitle));
-        item->setIcon(scan ? statusIcon(!scan->problems.empty()) : QIcon());
-        item->setToolTip(!scan ? QString() : scan->problems.empty() ? ui("已通過", "Passed") : ui("待修正", "To fix"));
+        item->setText(q(show->title(entry.song)));
+        item->setData(setlistPositionRole, static_cast<int>(i + 1));
+        item->setData(setlistRevisionRole, q(revisionTitle));
+        const auto status = !scan                   ? SetlistStatus::none
+                            : scan->problems.empty() ? SetlistStatus::passed
+                                                     : SetlistStatus::toFix;
+        item->setData(setlistStatusRole, static_cast<int>(status));
+        const auto label = status == SetlistStatus::none     ? QString()
+                           : status == SetlistStatus::passed ? ui("已通過", "Passed")
+                                                             : ui("待修正", "To fix");
+        item->setToolTip(label);
+        item->setData(Qt::AccessibleDescriptionRole, label);
         if (model_.selection() && entry.id == *model_.selection()) selectedRow = static_cast<int>(i);
     }
     if (setlist_->currentRow() != selectedRow) setlist_->setCurrentRow(selectedRow);
@@ -446,6 +623,8 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
     connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, entryID](int index) {
         if (!refreshing_ && index >= 0) model_.updateRevision(entryID, picker->itemData(index).toString().toStdString());
     });
+    const auto changing = model_.unavailable(WindowAction::changeSong);
+    offer(picker, changing);
     revisionRow->addWidget(picker);
     auto* length = new QLabel(q(fixed3(static_cast<double>(scan.songFrames) / rate) + " s"), content);
     length->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -489,6 +668,8 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
         auto* texts = new QVBoxLayout;
         texts->addWidget(label(q(stem.sourceName), content));
         auto line = stem.differenceLabel();
+        // Without a role the label would open with its separator.
+        if (stem.role.empty() && line.starts_with(" · ")) line.erase(0, std::string(" · ").size());
         if (stem.startFrame) line += uiText(" · 偏移" + std::to_string(*stem.startFrame), " · offset " + std::to_string(*stem.startFrame));
         texts->addWidget(label(q(line), content, true));
         for (const auto& patch : show.project.patch)
@@ -501,6 +682,7 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
         row->addLayout(texts, 1);
         auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
         connect(adjust, &QPushButton::clicked, this, [this, stem] { model_.beginEdit(stem); });
+        offer(adjust, changing);
         row->addWidget(adjust, 0, Qt::AlignTop);
         layout->addLayout(row);
     }
@@ -529,20 +711,7 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
 }
 
 void ShowWindow::refreshFooter() {
-    progress_->setVisible(model_.busy());
-    if (model_.error()) {
-        status_->setText(q(*model_.error()));
-        status_->setStyleSheet(QString("color: %1;").arg(orange.name()));
-    } else if (model_.busy()) {
-        status_->setText(ui("正在讀取或寫入音訊…", "Reading or writing audio…"));
-        status_->setStyleSheet({});
-    } else if (model_.exported()) {
-        status_->setText(ui("已匯出演出包", "Show package exported"));
-        status_->setStyleSheet({});
-    } else {
-        status_->setText(ui("離線前製 · WAV/BWF、SMF、cue與輸出清單", "Offline prep · WAV/BWF, SMF, cues and output list"));
-        status_->setStyleSheet(QString("color: %1;").arg(secondaryText.name()));
-    }
+    refreshProgress();
     const bool handedOff = model_.handoff().has_value();
     handoffCaption_->setVisible(handedOff && model_.handoffNote().has_value());
     handoffCaption_->setText(ui("AAF未建立，WAV／MIDI仍可匯入", "No AAF was made; WAV and MIDI can still be imported"));
@@ -555,6 +724,42 @@ void ShowWindow::refreshFooter() {
     revealPackage_->setText(ui("在Finder顯示", "Show in Finder"));
     openPlayer_->setVisible(exported);
     openPlayer_->setText(ui("開啟現場播放器", "Open Live Player"));
+}
+
+void ShowWindow::refreshProgress() {
+    const bool busy = model_.busy();
+    progress_->setVisible(busy);
+    const auto& report = model_.progress();
+    const auto percent = report ? progressPercent(*report) : std::nullopt;
+    if (percent) {
+        progress_->setRange(0, 100);
+        progress_->setValue(*percent);
+    } else {
+        progress_->setRange(0, 0);  // moving without a measure
+    }
+    cancelWork_->setText(ui("取消", "Cancel"));
+    cancelWork_->setVisible(busy && (model_.canCancel() || model_.cancelling()));
+    cancelWork_->setEnabled(model_.canCancel());
+    QString text;
+    QString colour;
+    if (model_.error()) {
+        text = q(*model_.error());
+        colour = orange.name();
+    } else if (model_.cancelling()) {
+        text = ui("正在取消，移除寫到一半的檔案…", "Cancelling and removing what was half-written…");
+    } else if (busy) {
+        text = report ? q(progressLine(*report, model_.progressMilliseconds()))
+                      : ui("正在讀取或寫入音訊…", "Reading or writing audio…");
+    } else if (model_.notice()) {
+        text = q(*model_.notice());
+    } else if (model_.exported()) {
+        text = ui("已匯出演出包", "Show package exported");
+    } else {
+        text = ui("離線前製 · WAV/BWF、SMF、cue與輸出清單", "Offline prep · WAV/BWF, SMF, cues and output list");
+        colour = secondaryText.name();
+    }
+    status_->setText(text);
+    status_->setStyleSheet(colour.isEmpty() ? QString() : QString("color: %1;").arg(colour));
 }
 
 void ShowWindow::buildEditSheet() {

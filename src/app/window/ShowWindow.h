@@ -16,6 +16,11 @@
 #include "app/window/ShowWindowModel.h"
 
 class QAction;
+class QHBoxLayout;
+class QResizeEvent;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QDialog;
 class QLineEdit;
@@ -34,11 +39,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildHeader(QWidget* header);
+    void buildMenuBar();
     void buildFooter(QWidget* footer);
     void refreshHeader();
+    void refreshMenuBar();
+    void arrangeHeader();
+    void refreshProgress();
     void refreshSetlist();
     void refreshDetail();
     void refreshFooter();
@@ -48,6 +61,9 @@ private:
     ShowWindowModel& model_;
     bool refreshing_ = false;
 
+    QWidget* header_ = nullptr;
+    QHBoxLayout* headerUpper_ = nullptr;
+    QHBoxLayout* headerLower_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QButtonGroup* languages_ = nullptr;
@@ -58,19 +74,36 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* export_ = nullptr;
-    QToolButton* editInDAW_ = nullptr;
-    QToolButton* sendToDAW_ = nullptr;
-    // Built once: a menu must not be replaced while one of its items is being handled.
+    QPushButton* editInDAW_ = nullptr;
+    QPushButton* sendToDAW_ = nullptr;
+    // Built once: a menu must not be replaced while one of its items is being handled. The two
+    // DAW menus hang both under their header buttons and in the menu bar.
+    QMenu* editMenu_ = nullptr;
+    QMenu* sendMenu_ = nullptr;
     QAction* importShow_ = nullptr;
     QAction* editSong_ = nullptr;
     std::vector<QAction*> handoffItems_;
     QMenu* updateMenu_ = nullptr;
     std::vector<QAction*> updateItems_;
 
+    QMenu* fileMenu_ = nullptr;
+    QAction* openItem_ = nullptr;
+    QAction* saveItem_ = nullptr;
+    QAction* exportItem_ = nullptr;
+    QAction* quitItem_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QAction* chineseItem_ = nullptr;
+    QAction* englishItem_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* manualItem_ = nullptr;
+    QAction* aboutItem_ = nullptr;
+
     QStackedWidget* body_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QPushButton* emptyDemo_ = nullptr;
+    QPushButton* emptyOpen_ = nullptr;
     QLabel* setlistHeading_ = nullptr;
     QToolButton* moveUp_ = nullptr;
     QToolButton* moveDown_ = nullptr;
@@ -80,6 +113,7 @@ private:
 
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* cancelWork_ = nullptr;
     QLabel* handoffCaption_ = nullptr;
     QPushButton* revealHandoff_ = nullptr;
     QPushButton* revealPackage_ = nullptr;

@@ -2,13 +2,13 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 
+#include "base/Progress.h"
 #include "export/PackageWriter.h"
 #include "inspect/DemoShow.h"
 #include "inspect/ShowReading.h"
@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-template <class Result>
-struct Outcome {
-    std::optional<Result> value;
-    std::exception_ptr failure;
-};
 
 std::string describe(std::exception_ptr failure) {
     try {
@@ -82,7 +76,12 @@ std::optional<std::int64_t> parseOffset(const std::string& text) {
     return value;
 }
 
-ShowWindowModel::ShowWindowModel(WindowServices& services, QObject* parent) : QObject(parent), services_(services) {}
+ShowWindowModel::ShowWindowModel(WindowServices& services, QObject* parent)
+    : QObject(parent), services_(services), work_(this) {
+    connect(&work_, &BackgroundWork::reported, this, &ShowWindowModel::progressed);
+}
+
+ShowWindowModel::~ShowWindowModel() { work_.stopAndWait(); }
 
 std::string ShowWindowModel::language() const { return UserDefaults::string("showLanguage").value_or("zh") == "en" ? "en" : "zh"; }
 
@@ -92,39 +91,107 @@ void ShowWindowModel::setLanguage(const std::string& language) {
 }
 
 template <class Result>
-void ShowWindowModel::runInBackground(std::function<Result()> work, std::function<void(Result)> done) {
-    QPointer<ShowWindowModel> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)] {
-        auto outcome = std::make_shared<Outcome<Result>>();
-        try {
-            outcome->value.emplace(work());
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, outcome, done] {
-                if (!self) return;
-                if (outcome->failure) {
-                    self->finishWithError(outcome->failure);
-                } else {
-                    done(std::move(*outcome->value));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+void ShowWindowModel::runInBackground(std::function<Result(ProgressObserver*)> work, std::function<void(Result)> done,
+                                      std::string cancelled) {
+    work_.run<Result>(std::move(work), std::move(done),
+                      [this, cancelled = std::move(cancelled)](std::exception_ptr failure) { finish(failure, cancelled); });
+}
+
+void ShowWindowModel::startWork(bool cancellable) {
+    busy_ = true;
+    cancellable_ = cancellable;
+    error_.reset();
+    notice_.reset();
+    emit changed();
 }
 
 void ShowWindowModel::fail(const std::string& message) {
     error_ = message;
+    notice_.reset();
     emit changed();
 }
 
-void ShowWindowModel::finishWithError(std::exception_ptr failure) {
-    error_ = describe(failure);
+void ShowWindowModel::finish(std::exception_ptr failure, const std::string& cancelled) {
+    bool wasCancelled = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCancelled&) {
+        wasCancelled = true;
+    } catch (...) {
+        // A job asked to stop may also end with whatever its last step threw while stopping.
+        wasCancelled = work_.stopping();
+    }
+    if (wasCancelled && !cancelled.empty()) {
+        notice_ = cancelled;
+    } else {
+        error_ = describe(failure);
+    }
     busy_ = false;
+    cancellable_ = false;
     emit changed();
+}
+
+void ShowWindowModel::cancel() {
+    if (!canCancel()) return;
+    work_.stop();
+    emit changed();
+}
+
+void ShowWindowModel::markUnsaved() { unsaved_ = true; }
+
+bool ShowWindowModel::settleUnsavedChanges() {
+    if (!show_ || !unsaved_) return true;
+    const auto name = show_->source.filename().string();
+    const auto canSave = canSaveWorksheet();
+    const auto question =
+        canSave ? uiText("「" + name + "」有尚未儲存的調整。要先另存工作單嗎？",
+                         "\u201c" + name + "\u201d has changes that are not saved. Save the worksheet first?")
+                : uiText("「" + name + "」是App內的示範工作單，調整無法儲存。要放棄調整嗎？",
+                         "\u201c" + name + "\u201d is a demonstration inside the app; its changes cannot be saved. Discard them?");
+    switch (services_.askAboutUnsavedChanges(q(question), canSave)) {
+        case UnsavedChoice::save: saveWorksheet(); return !unsaved_;
+        case UnsavedChoice::discard: return true;
+        case UnsavedChoice::stay: return false;
+    }
+    return false;
+}
+
+bool ShowWindowModel::mayClose() {
+    if (busy_ && !services_.confirm(q(uiText("工作仍在進行。要取消並關閉視窗嗎？寫到一半的檔案會被移除。",
+                                             "Work is still running. Cancel it and close the window? Anything "
+                                             "half-written is removed.")),
+                                    q(uiText("取消並關閉", "Cancel and Close")))) {
+        return false;
+    }
+    if (!settleUnsavedChanges()) return false;
+    if (busy_) work_.stop();
+    return true;
+}
+
+std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) const {
+    const bool loadAction = action == WindowAction::loadShow;
+    if (busy_ && action != WindowAction::save)
+        return uiText("正在處理，完成或取消後才能使用。", "Available when the running work has finished or is cancelled.");
+    if (loadAction) return std::nullopt;
+    if (!show_) return uiText("請先載入工作單。", "Load a worksheet first.");
+    switch (action) {
+        case WindowAction::save:
+            if (worksheetInsideBundle())
+                return uiText("示範工作單在App內，不能另存；請開啟自己的工作單。",
+                              "The demonstrations live inside the app and cannot be saved; open a worksheet of your own.");
+            return std::nullopt;
+        case WindowAction::editSong:
+        case WindowAction::handoffUpdate:
+            if (!selection_) return uiText("請先選取一首歌。", "Select a song first.");
+            return std::nullopt;
+        case WindowAction::moveUp:
+            if (!canMove(-1)) return uiText("已經是第一首。", "This is already the first song.");
+            return std::nullopt;
+        case WindowAction::moveDown:
+            if (!canMove(1)) return uiText("已經是最後一首。", "This is already the last song.");
+            return std::nullopt;
+        default: return std::nullopt;
+    }
 }
 
 void ShowWindowModel::loadLaunchArguments(const QStringList& arguments) {
@@ -135,10 +202,9 @@ void ShowWindowModel::loadLaunchArguments(const QStringList& arguments) {
 }
 
 void ShowWindowModel::load(const fs::path& url) {
-    busy_ = true;
-    error_.reset();
-    emit changed();
-    runInBackground<LoadedShow>([url] { return Velmora::read(url); },
+    if (busy_) return;
+    startWork(false);
+    runInBackground<LoadedShow>([url](ProgressObserver* progress) { return Velmora::read(url, progress); },
                                 [this](LoadedShow loaded) {
                                     show_ = std::move(loaded);
                                     selection_.reset();
@@ -146,12 +212,14 @@ void ShowWindowModel::load(const fs::path& url) {
                                     exported_.reset();
                                     handoff_.reset();
                                     handoffNote_.reset();
+                                    unsaved_ = false;
                                     busy_ = false;
                                     emit changed();
                                 });
 }
 
 void ShowWindowModel::loadDemo(bool tour) {
+    if (busy_) return;
     fs::path url;
     try {
         url = demoURL(tour);
@@ -159,14 +227,20 @@ void ShowWindowModel::loadDemo(bool tour) {
         fail(missing.what());
         return;
     }
-    load(url);
+    if (settleUnsavedChanges()) load(url);
 }
 
 void ShowWindowModel::chooseShow() {
+    if (busy_ || !settleUnsavedChanges()) return;
     const auto chosen = services_.chooseOpen(q(uiText("選擇Show工作單。來源檔以唯讀方式檢查。",
                                                       "Choose a show worksheet. Source files are checked read-only.")),
-                                             false);
+                                             panelFolder(false), false);
     if (chosen) load(*chosen);
+}
+
+void ShowWindowModel::openDropped(const fs::path& url) {
+    if (busy_ || !settleUnsavedChanges()) return;
+    load(url);
 }
 
 bool ShowWindowModel::worksheetInsideBundle() const {
@@ -177,10 +251,19 @@ bool ShowWindowModel::worksheetInsideBundle() const {
     return !error && (source == bundle || source.starts_with(bundle + "/"));
 }
 
+fs::path ShowWindowModel::panelFolder(bool besideWorksheetFolder) const {
+    if (!show_ || worksheetInsideBundle()) {
+        // Return in a panel that starts inside the bundle would write into the application.
+        return show_ && besideWorksheetFolder ? services_.documentsFolder() : services_.homeFolder();
+    }
+    const auto folder = show_->source.parent_path();
+    return besideWorksheetFolder ? folder.parent_path() : folder;
+}
+
 bool ShowWindowModel::canSaveWorksheet() const { return show_.has_value() && !worksheetInsideBundle(); }
 
 void ShowWindowModel::saveWorksheet() {
-    if (!show_) return;
+    if (!canSaveWorksheet()) return;
     const auto folder = show_->source.parent_path();
     const auto chosen = services_.chooseSave(q(uiText("存成同一資料夾下的新工作單，保留原檔和素材路徑。",
                                                       "Save as a new worksheet in the same folder; the original and the media paths stay as they are.")),
@@ -191,14 +274,17 @@ void ShowWindowModel::saveWorksheet() {
                 uiText("請在同一個資料夾另存，讓素材的相對路徑有效。", "Save it in the same folder so the relative media paths still work."));
         writeNewFileOnly(*chosen, oravi::json(nlohmann::json(show_->project)));
         error_.reset();
+        notice_ = uiText("已另存到" + chosen->string(), "Saved to " + chosen->string());
+        unsaved_ = false;
     } catch (const std::exception& failure) {
         error_ = failure.what();
+        notice_.reset();
     }
     emit changed();
 }
 
 void ShowWindowModel::chooseExport() {
-    if (!show_) return;
+    if (!show_ || busy_) return;
     const auto mode = importMode_;
     importMode_.reset();
     try {
@@ -207,83 +293,101 @@ void ShowWindowModel::chooseExport() {
         fail(failure.what());
         return;
     }
-    const auto start = worksheetInsideBundle() ? services_.documentsFolder() : show_->source.parent_path().parent_path();
     const auto chosen = services_.chooseSave(q(uiText("選擇新資料夾名稱。演出包包含音訊、速度與輸出清單。",
                                                       "Name a new folder. The show package holds the audio, tempo and output list.")),
-                                             start, "ORAVI Show Package", true);
+                                             panelFolder(true), "ORAVI Show Package", true,
+                                             q("已存在同名演出包，請用新名稱。"));
     if (!chosen) return;
-    busy_ = true;
-    error_.reset();
-    emit changed();
+    startWork(true);
     const auto url = *chosen;
     const LoadedShow copy = *show_;
-    runInBackground<bool>([copy, url] { return (Velmora::exportShow(copy, url), true); },
-                          [this, url, mode](bool) {
-                              exported_ = url;
-                              if (!mode) {
-                                  busy_ = false;
-                                  emit changed();
-                                  return;
-                              }
-                              emit changed();
-                              const auto named = splitDestination(url);
-                              const auto daw = named.folder / (named.name.string() + " - DAW");
-                              runInBackground<fs::path>(
-                                  [this, url, mode, daw] { return services_.importPackage(url, *mode, daw); },
-                                  [this](fs::path document) {
-                                      try {
-                                          services_.openDocument(document);
-                                      } catch (const std::exception& failure) {
-                                          error_ = failure.what();
-                                      }
-                                      busy_ = false;
-                                      emit changed();
-                                  });
-                          });
+    runInBackground<bool>(
+        [copy, url](ProgressObserver* progress) { return (Velmora::exportShow(copy, url, progress), true); },
+        [this, url, mode](bool) {
+            exported_ = url;
+            if (!mode) {
+                busy_ = false;
+                cancellable_ = false;
+                emit changed();
+                return;
+            }
+            if (work_.stopping()) {
+                // Cancelled just as the package was finished: it is complete, so it stays.
+                notice_ = uiText("已取消DAW匯入；演出包已完成並保留。",
+                                 "DAW import cancelled; the finished show package was kept.");
+                busy_ = false;
+                cancellable_ = false;
+                emit changed();
+                return;
+            }
+            emit changed();
+            const auto named = splitDestination(url);
+            const auto daw = named.folder / (named.name.string() + " - DAW");
+            runInBackground<fs::path>(
+                [this, url, mode, daw](ProgressObserver* progress) {
+                    return services_.importPackage(url, *mode, daw, progress);
+                },
+                [this](fs::path document) {
+                    try {
+                        services_.openDocument(document);
+                    } catch (const std::exception& failure) {
+                        error_ = failure.what();
+                    }
+                    busy_ = false;
+                    cancellable_ = false;
+                    emit changed();
+                },
+                uiText("已取消DAW匯入，寫到一半的DAW資料夾已移除；演出包保留。",
+                       "DAW import cancelled; the partly written DAW folder was removed. The show package was kept."));
+        },
+        uiText("已取消匯出，寫到一半的演出包已移除。", "Export cancelled; the partly written show package was removed."));
 }
 
 void ShowWindowModel::exportAndImportShow() {
+    if (busy_) return;
     importMode_ = DAWBridge::ImportMode::show();
     chooseExport();
 }
 
 void ShowWindowModel::exportAndEditSelectedSong() {
-    if (!selection_) return;
+    if (!selection_ || busy_) return;
     importMode_ = DAWBridge::ImportMode::entry(*selection_);
     chooseExport();
 }
 
 void ShowWindowModel::chooseHandoff(HandoffBridge::Target target, const std::optional<fs::path>& baseline,
                                     const std::optional<std::string>& entry) {
-    if (!show_) return;
+    if (!show_ || busy_) return;
     const auto label = HandoffBridge::label(target);
     const auto proposed = entry ? uiText("DAW單曲更新", "DAW Song Update") : uiText("DAW整場交付", "DAW Show Handoff");
     const auto chosen = services_.chooseSave(q(uiText("為" + label + "建立新的交付資料夾。", "Create a new handoff folder for " + label + ".")),
-                                             show_->source.parent_path().parent_path(), q(proposed), true);
+                                             panelFolder(true), q(proposed), true);
     if (!chosen) return;
-    busy_ = true;
-    error_.reset();
-    emit changed();
+    startWork(true);
     const LoadedShow copy = *show_;
     const auto url = *chosen;
     using Handed = std::pair<HandoffBridge::Result, fs::path>;
-    runInBackground<Handed>([this, copy, url, target, baseline, entry] {
-                                return services_.handoff(copy, url, target, baseline, entry);
-                            },
-                            [this](Handed handed) {
-                                handoff_ = fs::path(handed.first.output);
-                                handoffNote_ = handed.first.proToolsMessage;
-                                exported_ = handed.second;
-                                busy_ = false;
-                                emit changed();
-                            });
+    runInBackground<Handed>(
+        [this, copy, url, target, baseline, entry](ProgressObserver* progress) {
+            return services_.handoff(copy, url, target, baseline, entry, progress);
+        },
+        [this](Handed handed) {
+            handoff_ = fs::path(handed.first.output);
+            handoffNote_ = handed.first.proToolsMessage;
+            exported_ = handed.second;
+            busy_ = false;
+            cancellable_ = false;
+            emit changed();
+        },
+        uiText("已取消交付，寫到一半的交付資料夾和演出包已移除。",
+               "Handoff cancelled; the partly written handoff folder and show package were removed."));
 }
 
 void ShowWindowModel::chooseHandoffBaseline(HandoffBridge::Target target) {
-    if (!selection_) return;
+    if (!selection_ || busy_) return;
     const auto chosen = services_.chooseOpen(q(uiText("選擇這次更新前、已交付的演出包資料夾。",
                                                       "Choose the show package folder delivered before this update.")),
-                                             true);
+                                             panelFolder(true), true);
     if (chosen) chooseHandoff(target, *chosen, *selection_);
 }
 
@@ -305,7 +409,7 @@ const RevisionScan* ShowWindowModel::selectedScan() const {
 }
 
 bool ShowWindowModel::canMove(int offset) const {
-    if (!show_ || show_->project.setlist.empty() || !selection_) return false;
+    if (busy_ || !show_ || show_->project.setlist.empty() || !selection_) return false;
     const auto& setlist = show_->project.setlist;
     for (std::size_t i = 0; i < setlist.size(); ++i)
         if (setlist[i].id == *selection_) {
@@ -324,7 +428,9 @@ void ShowWindowModel::move(int offset) {
             break;
         }
     error_.reset();
+    notice_.reset();
     exported_.reset();
+    markUnsaved();
     emit changed();
 }
 
@@ -334,11 +440,14 @@ void ShowWindowModel::select(const std::optional<std::string>& entryID) {
 }
 
 void ShowWindowModel::updateRevision(const std::string& entry, const std::string& revision) {
-    if (!show_) return;
+    if (!show_ || busy_) return;
     for (auto& item : show_->project.setlist)
         if (item.id == entry) {
+            // Choosing the revision already shown is no edit to keep.
+            if (item.revision != revision) markUnsaved();
             item.revision = revision;
             error_.reset();
+            notice_.reset();
             exported_.reset();
             emit changed();
             return;
@@ -346,6 +455,7 @@ void ShowWindowModel::updateRevision(const std::string& entry, const std::string
 }
 
 void ShowWindowModel::beginEdit(const Stem& stem) {
+    if (busy_) return;
     role_.clear();
     offset_.clear();
     if (const auto* scan = selectedScan(); scan && scan->revision.stems) {
@@ -380,7 +490,7 @@ void ShowWindowModel::cancelEdit() {
 }
 
 void ShowWindowModel::apply() {
-    if (!editing_ || !show_ || !offsetIsValid()) return;
+    if (!editing_ || !show_ || busy_ || !offsetIsValid()) return;
     const auto stem = *editing_;
     auto copy = *show_;
     const auto* entry = selectedEntry();
@@ -425,13 +535,12 @@ void ShowWindowModel::apply() {
         return;
     }
     editing_.reset();
-    busy_ = true;
-    emit changed();
+    startWork(false);
     const auto changedRevision = *revision;
     const auto index = *position;
     const auto songID = song->id;
     runInBackground<LoadedShow>(
-        [copy, changedRevision, folder, songID, index]() mutable {
+        [copy, changedRevision, folder, songID, index](ProgressObserver*) mutable {
             copy.scans[songID][index] = Velmora::inspect(changedRevision, folder, copy.project);
             return copy;
         },
@@ -439,6 +548,7 @@ void ShowWindowModel::apply() {
             show_ = std::move(updated);
             error_.reset();
             exported_.reset();
+            markUnsaved();
             busy_ = false;
             emit changed();
         });
@@ -450,6 +560,14 @@ void ShowWindowModel::revealPackage() {
 
 void ShowWindowModel::revealHandoff() {
     if (handoff_) services_.reveal(*handoff_);
+}
+
+void ShowWindowModel::showManual() {
+    try {
+        services_.showManual();
+    } catch (const std::exception& failure) {
+        fail(failure.what());
+    }
 }
 
 void ShowWindowModel::openPlayer() {

@@ -1,6 +1,7 @@
 // The main window's state and every action that changes it, apart from any widget. Long operations
-// run on a background thread with a copy of the show; their results are applied on the thread the
-// model lives on, and `changed` tells the views to draw again.
+// run on the model's own job thread with a copy of the show; their results are applied on the thread
+// the model lives on, and `changed` tells the views to draw again. Export, DAW import and handoff
+// report progress and can be cancelled; the model stops and waits for its job when it goes.
 #pragma once
 
 #include <QObject>
@@ -10,16 +11,33 @@
 #include <optional>
 #include <string>
 
+#include "app/window/BackgroundWork.h"
 #include "app/window/WindowServices.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi {
+
+// The actions a view enables and disables; `unavailable` says why one cannot be used right now.
+enum class WindowAction : std::uint8_t {
+    loadShow,  // open, demonstrations, drop
+    save,
+    exportShow,
+    importShow,
+    editSong,
+    handoff,
+    handoffUpdate,
+    moveUp,
+    moveDown,
+    changeSong,  // revision picker, stem adjustment
+};
 
 class ShowWindowModel : public QObject {
     Q_OBJECT
 
 public:
     explicit ShowWindowModel(WindowServices& services, QObject* parent = nullptr);
+    // Stops a running job and waits for it: it must not outlive the model and its services.
+    ~ShowWindowModel() override;
 
     // State, read by the views.
     const std::optional<LoadedShow>& show() const { return show_; }
@@ -33,12 +51,27 @@ public:
     const std::optional<std::filesystem::path>& handoff() const { return handoff_; }
     const std::optional<std::string>& handoffNote() const { return handoffNote_; }
     std::string language() const;
+    // A note about the last finished action that is not a failure (a cancel, where a save went).
+    const std::optional<std::string>& notice() const { return notice_; }
+    // Moves, revision changes and applied stem edits since the worksheet was loaded or saved.
+    bool unsaved() const { return unsaved_; }
+    // The running job's last progress report, and how long its step has been running.
+    const std::optional<ProgressReport>& progress() const { return work_.report(); }
+    qint64 progressMilliseconds() const { return work_.stepMilliseconds(); }
+    // True while an export, DAW import or handoff runs that has not been asked to stop yet.
+    bool canCancel() const { return cancellable_ && busy_ && !work_.stopping(); }
+    bool cancelling() const { return busy_ && work_.stopping(); }
+
+    // Why an action cannot be used now, in the current language; nothing when it can.
+    std::optional<std::string> unavailable(WindowAction action) const;
 
     // Actions.
     void loadLaunchArguments(const QStringList& arguments);
     void load(const std::filesystem::path& url);
     void loadDemo(bool tour);
     void chooseShow();
+    // A worksheet dropped on the window.
+    void openDropped(const std::filesystem::path& url);
     bool canSaveWorksheet() const;
     void saveWorksheet();
     void chooseExport();
@@ -61,6 +94,12 @@ public:
     void revealHandoff();
     void openPlayer();
     void setLanguage(const std::string& language);
+    void showManual();
+    // Asks the running export, import or handoff to stop; it removes what it was writing.
+    void cancel();
+    // Before the window closes: asks about running work and unsaved changes; false keeps it open.
+    // When it answers true, running work has been asked to stop.
+    bool mayClose();
 
     // The selected entry and its scan, when both exist.
     const ShowProject::SetEntry* selectedEntry() const;
@@ -68,14 +107,24 @@ public:
 
 signals:
     void changed();
+    // Only the running job's progress moved; cheaper to draw than `changed`.
+    void progressed();
 
 private:
-    // Runs `work` on a background thread and `done` with its outcome back on this object's thread.
+    // Runs `work` on the job thread and `done` with its outcome back on this object's thread; a
+    // failure ends the work with its message, a cancel with `cancelled` as the notice.
     template <class Result>
-    void runInBackground(std::function<Result()> work, std::function<void(Result)> done);
+    void runInBackground(std::function<Result(ProgressObserver*)> work, std::function<void(Result)> done,
+                         std::string cancelled = {});
     void fail(const std::string& message);
-    void finishWithError(std::exception_ptr failure);
+    void finish(std::exception_ptr failure, const std::string& cancelled);
+    void startWork(bool cancellable);
+    void markUnsaved();
+    // Before the loaded worksheet is replaced: save, discard or stay; false means stay.
+    bool settleUnsavedChanges();
     bool worksheetInsideBundle() const;
+    // Where panels start: never inside the application bundle.
+    std::filesystem::path panelFolder(bool besideWorksheetFolder) const;
 
     WindowServices& services_;
     std::optional<LoadedShow> show_;
@@ -90,6 +139,11 @@ private:
     std::optional<std::filesystem::path> handoff_;
     std::optional<std::string> handoffNote_;
     std::optional<DAWBridge::ImportMode> importMode_;
+    std::optional<std::string> notice_;
+    bool unsaved_ = false;
+    bool cancellable_ = false;
+    // Last: destroyed first, so its job has stopped before any other member goes.
+    BackgroundWork work_;
 };
 
 // The offset text of the edit sheet as a number, when it is a decimal integer (optional sign).

@@ -67,8 +67,9 @@ int startWindow(int argc, char** argv) {
     ShowWindow window(model);
     services.setParentWidget(&window);
     window.show();
-    // Lets tests and packaging checks start the window once and end cleanly.
-    if (std::getenv("VELMORA_EXIT_AFTER_LAUNCH")) QTimer::singleShot(0, &application, &QApplication::quit);
+    // Lets tests and packaging checks start the window once and end cleanly. exit(), not quit():
+    // quit() closes the window first, and closing during work asks the user a question.
+    if (std::getenv("VELMORA_EXIT_AFTER_LAUNCH")) QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
     return application.exec();
 }
 

@@ -4,15 +4,20 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "daw/DAWBridge.h"
 #include "daw/HandoffBridge.h"
+#include "base/Progress.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi {
+
+// The answers to "save the changes first?".
+enum class UnsavedChoice : std::uint8_t { save, discard, stay };
 
 class WindowServices {
 public:
@@ -20,20 +25,31 @@ public:
 
     // An existing file (JSON worksheets only) or, with `folders`, an existing folder; nothing when
     // the user cancels.
-    virtual std::optional<std::filesystem::path> chooseOpen(const QString& message, bool folders) = 0;
-    // A new name for a file (JSON) or, with `folders`, for a folder to create.
+    virtual std::optional<std::filesystem::path> chooseOpen(const QString& message,
+                                                            const std::filesystem::path& startFolder, bool folders) = 0;
+    // A new name for a file (JSON) or, with `folders`, for a folder to create. With a `clash` text,
+    // a name that already exists is refused in the panel with that text, and the panel stays open.
     virtual std::optional<std::filesystem::path> chooseSave(const QString& message,
                                                             const std::filesystem::path& startFolder,
-                                                            const QString& proposedName, bool folders) = 0;
+                                                            const QString& proposedName, bool folders,
+                                                            const QString& clash = {}) = 0;
     virtual std::filesystem::path documentsFolder() = 0;
+    virtual std::filesystem::path homeFolder() = 0;
     virtual void reveal(const std::filesystem::path& item) = 0;
+    // Questions: save, discard or stay (`canSave` false offers discard or stay only); yes or no.
+    virtual UnsavedChoice askAboutUnsavedChanges(const QString& question, bool canSave) = 0;
+    virtual bool confirm(const QString& question, const QString& yes) = 0;
+    // The program's manual; throws when it cannot be shown.
+    virtual void showManual() = 0;
 
-    // Run on a background thread; may throw.
+    // Run on the job thread; may throw, OperationCancelled when `progress` asked to stop.
     virtual std::filesystem::path importPackage(const std::filesystem::path& package, const DAWBridge::ImportMode& mode,
-                                                const std::filesystem::path& destination) = 0;
+                                                const std::filesystem::path& destination,
+                                                ProgressObserver* progress) = 0;
     virtual std::pair<HandoffBridge::Result, std::filesystem::path> handoff(
         const LoadedShow& show, const std::filesystem::path& output, HandoffBridge::Target target,
-        const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry) = 0;
+        const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry,
+        ProgressObserver* progress) = 0;
     // Run on the main thread; may throw.
     virtual void openDocument(const std::filesystem::path& document) = 0;
     virtual void openPlayback(const std::filesystem::path& package) = 0;
