@@ -69,7 +69,8 @@ void BM_ReadSMF(benchmark::State& state) {
         auto read = TempoMap::readSMF(bytes);
         benchmark::DoNotOptimize(read);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_ReadSMF);
 

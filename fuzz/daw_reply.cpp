@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "daw/DAWClient.h"
 #include "base/Messages.h"
+#include "daw/DAWClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

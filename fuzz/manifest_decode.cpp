@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const auto manifest = oravi::parseJSON(std::vector<std::uint8_t>(data, data + size)).get<oravi::ShowManifest>();
+        const auto manifest =
+            oravi::parseJSON(std::vector<std::uint8_t>(data, data + size)).get<oravi::ShowManifest>();
         (void)manifest;
     } catch (const nlohmann::json::exception&) {
     }

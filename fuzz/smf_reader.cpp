@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t through = 0;
     for (const auto& tempo : map.tempos) through = std::max(through, tempo.tick);
     for (const auto& meter : map.meters) through = std::max(through, meter.tick);
-    if (!(oravi::TempoMap::readSMF(map.smf(through)) == map)) smfReaderFailure("written map reads back different");
+    if (!(oravi::TempoMap::readSMF(map.smf(through)) == map))
+        smfReaderFailure("written map reads back different");
     return 0;
 }

@@ -30,11 +30,16 @@ public:
     // Mostly increasing steps, sometimes a repeat, a step back or a long jump past the range.
     std::int64_t tickStep() {
         switch (choice() % 5) {
-            case 0: return inRange(1, 960);
-            case 1: return inRange(1, roundTripMaxTick);
-            case 2: return inRange(-2, 0);
-            case 3: return inRange(1, 0x7FFFFFFF);
-            default: return inRange(1, 100000);
+            case 0:
+                return inRange(1, 960);
+            case 1:
+                return inRange(1, roundTripMaxTick);
+            case 2:
+                return inRange(-2, 0);
+            case 3:
+                return inRange(1, 0x7FFFFFFF);
+            default:
+                return inRange(1, 100000);
         }
     }
 
@@ -59,15 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tempoCount = input.inRange(0, 32);
     std::int64_t tick = input.choice() % 16 == 0 ? input.inRange(-1, 5) : 0;
     for (std::int64_t i = 0; i < tempoCount; ++i, tick += input.tickStep())
-        map.tempos.push_back({tick, input.choice() % 8 == 0 ? input.inRange(-1, 0x1000001)
-                                                            : input.inRange(1, 0xFFFFFF)});
+        map.tempos.push_back(
+            {tick, input.choice() % 8 == 0 ? input.inRange(-1, 0x1000001) : input.inRange(1, 0xFFFFFF)});
 
     const auto meterCount = input.inRange(0, 32);
     tick = input.choice() % 16 == 0 ? input.inRange(-1, 5) : 0;
     for (std::int64_t i = 0; i < meterCount; ++i, tick += input.tickStep()) {
         const auto numerator = input.inRange(0, 256);
         const auto shape = input.choice();
-        const std::int64_t denominator = shape % 8 == 7 ? input.inRange(-1, 130) : std::int64_t{1} << (shape % 8);
+        const std::int64_t denominator =
+            shape % 8 == 7 ? input.inRange(-1, 130) : std::int64_t{1} << (shape % 8);
         map.meters.push_back({tick, numerator, denominator});
     }
 
@@ -81,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const oravi::ShowError&) {
         return 0;
     }
-    if (!(oravi::TempoMap::readSMF(map.smf(through)) == map)) roundTripFailure("tempo.mid reads back different");
+    if (!(oravi::TempoMap::readSMF(map.smf(through)) == map))
+        roundTripFailure("tempo.mid reads back different");
     if (!(nlohmann::json::parse(oravi::tempoJSON(map)).get<oravi::TempoMap>() == map))
         roundTripFailure("tempo.json reads back different");
     return 0;

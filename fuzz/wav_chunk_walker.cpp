@@ -3,8 +3,8 @@
 // once, recorded data lies inside the file, and a window never sees more than the whole file does.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -26,7 +26,8 @@ std::optional<WAVParseError> expectedHeaderError(std::span<const std::uint8_t> b
 }
 
 // The walk over `bytes` of a file of `total` bytes, or the reason it went wrong.
-std::string walk(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> total, WAVParseResult& result) {
+std::string walk(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> total,
+                 WAVParseResult& result) {
     const std::optional<WAVParseError> refused = expectedHeaderError(bytes);
     try {
         result = oravi::WAVChunkReader::parse(bytes, total);
@@ -44,7 +45,8 @@ std::string walk(std::span<const std::uint8_t> bytes, std::optional<std::uint64_
         return "a window shorter than the file ended cleanly";
     }
     if (result.dataOffset) {
-        if (*result.dataOffset < 20 || *result.dataOffset > bytes.size()) return "data offset outside the buffer";
+        if (*result.dataOffset < 20 || *result.dataOffset > bytes.size())
+            return "data offset outside the buffer";
         if (*result.dataOffset + result.dataSize > fileSize) return "data body runs past the file";
     } else if (result.dataSize != 0 || result.sampleCount) {
         return "data size or count without a data chunk";
@@ -81,7 +83,8 @@ std::string checkChunkWalk(std::span<const std::uint8_t> bytes) {
         if (std::string failure = walk(bytes.first(length), bytes.size(), windowed); !failure.empty()) {
             return "window of " + std::to_string(length) + ": " + failure;
         }
-        if (windowed.truncated && !whole.truncated) return "a window found a cut the whole file does not have";
+        if (windowed.truncated && !whole.truncated)
+            return "a window found a cut the whole file does not have";
         const auto& ids = windowed.otherChunkIDs;
         if (ids.size() > whole.otherChunkIDs.size() ||
             !std::equal(ids.begin(), ids.end(), whole.otherChunkIDs.begin())) {
@@ -94,7 +97,8 @@ std::string checkChunkWalk(std::span<const std::uint8_t> bytes) {
         std::uint32_t extra = 0;
         std::memcpy(&extra, bytes.data() + bytes.size() - 4, 4);
         WAVParseResult longer;
-        if (std::string failure = walk(bytes, bytes.size() + std::uint64_t{extra} + 1, longer); !failure.empty()) {
+        if (std::string failure = walk(bytes, bytes.size() + std::uint64_t{extra} + 1, longer);
+            !failure.empty()) {
             return "longer file: " + failure;
         }
     }

@@ -59,7 +59,8 @@ namespace {
 std::string unneutralised(const std::string& field) {
     if (field.size() < 2 || field[0] != '\'') return field;
     const auto rest = oravi::unicode::trimmed(std::string_view(field).substr(1));
-    if (!rest.empty() && (rest[0] == '=' || rest[0] == '+' || rest[0] == '-' || rest[0] == '@')) return field.substr(1);
+    if (!rest.empty() && (rest[0] == '=' || rest[0] == '+' || rest[0] == '-' || rest[0] == '@'))
+        return field.substr(1);
     return field;
 }
 
@@ -72,7 +73,8 @@ std::int64_t number(const std::string& field, const char* column) {
         used = 0;
     }
     if (used == 0 || used != unneutralised(field).size())
-        throw std::runtime_error(std::string("cues.csv has a ") + column + " that is not a whole number: " + field);
+        throw std::runtime_error(std::string("cues.csv has a ") + column +
+                                 " that is not a whole number: " + field);
     return value;
 }
 
@@ -85,14 +87,16 @@ std::vector<Cue> readCues(const std::filesystem::path& cuesCSV) {
     std::map<std::string, std::size_t> column;
     for (std::size_t i = 0; i < rows[0].size(); ++i) column[rows[0][i]] = i;
     for (const char* name : {"entry", "song", "cue", "tick", "song_sample", "show_sample", "smpte_non_drop"})
-        if (!column.count(name)) throw std::runtime_error(std::string("cues.csv has no column \"") + name + "\"");
+        if (!column.count(name))
+            throw std::runtime_error(std::string("cues.csv has no column \"") + name + "\"");
 
     std::vector<Cue> cues;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const auto& row = rows[r];
         if (row.size() != rows[0].size())
-            throw std::runtime_error("cues.csv row " + std::to_string(r + 1) + " has " + std::to_string(row.size()) +
-                                     " fields, the header " + std::to_string(rows[0].size()));
+            throw std::runtime_error("cues.csv row " + std::to_string(r + 1) + " has " +
+                                     std::to_string(row.size()) + " fields, the header " +
+                                     std::to_string(rows[0].size()));
         const auto at = [&](const char* name) { return unneutralised(row[column[name]]); };
         cues.push_back({at("entry"), at("song"), at("cue"), number(row[column["tick"]], "tick"),
                         number(row[column["song_sample"]], "song_sample"),

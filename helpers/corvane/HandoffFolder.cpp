@@ -39,14 +39,16 @@ std::string markersTable(const ShowHandoff& handoff) {
         {"entry", "song", "cue", "tick", "song_sample", "show_sample", "show_seconds", "smpte_non_drop"}};
     for (const auto& song : handoff.songs)
         for (const auto& cue : song.cues)
-            rows.push_back({cue.entry, cue.song, cue.label, std::to_string(cue.tick), std::to_string(cue.songSample),
-                            std::to_string(cue.showSample), seconds(cue.showSample, handoff.sampleRate), cue.smpte});
+            rows.push_back({cue.entry, cue.song, cue.label, std::to_string(cue.tick),
+                            std::to_string(cue.songSample), std::to_string(cue.showSample),
+                            seconds(cue.showSample, handoff.sampleRate), cue.smpte});
     return oravi::csv(rows);
 }
 
 fs::path absoluteFolder(const fs::path& path) {
     auto folder = fs::absolute(path).lexically_normal();
-    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) folder = folder.parent_path();
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
+        folder = folder.parent_path();
     return folder;
 }
 
@@ -63,9 +65,9 @@ HandoffResult writeHandoff(const Options& options) {
     const auto output = absoluteFolder(options.output);
 
     // Everything is planned first, so an existing file stops the run before anything is written.
-    std::map<fs::path, fs::path> links;        // handoff file → package file
+    std::map<fs::path, fs::path> links;         // handoff file → package file
     std::map<fs::path, const Song*> timecodes;  // handoff file → the song whose LTC it holds
-    std::map<fs::path, std::string> texts;     // handoff file → content
+    std::map<fs::path, std::string> texts;      // handoff file → content
     std::uint64_t audioBytes = 0;
     for (const auto& song : handoff.songs) {
         for (const auto& file : song.audio) {
@@ -98,7 +100,8 @@ HandoffResult writeHandoff(const Options& options) {
         throw std::runtime_error("\"" + output.string() + "\" exists and is not a folder.");
     const auto refuseExisting = [](const fs::path& path) {
         if (fs::exists(fs::symlink_status(path)))
-            throw std::runtime_error("\"" + path.string() + "\" exists already; Corvane never replaces a file.");
+            throw std::runtime_error("\"" + path.string() +
+                                     "\" exists already; Corvane never replaces a file.");
     };
     for (const auto& [path, source] : links) refuseExisting(path);
     for (const auto& [path, song] : timecodes) refuseExisting(path);

@@ -11,9 +11,9 @@
 namespace corvane {
 
 struct HandoffResult {
-    std::filesystem::path output;  // the handoff folder
-    std::int64_t songs = 0;        // songs handed over
-    bool proTools = false;         // Pro Tools was asked for (and got no AAF)
+    std::filesystem::path output;                     // the handoff folder
+    std::int64_t songs = 0;                           // songs handed over
+    bool proTools = false;                            // Pro Tools was asked for (and got no AAF)
     std::optional<std::filesystem::path> dawProject;  // the .dawproject file, when Cubase was asked for
 
     // {"output": the .dawproject file when there is one, else the folder, "songs": …, ["proToolsMessage": …]}

@@ -25,7 +25,8 @@ void putVariable(std::vector<std::uint8_t>& out, std::uint64_t value) {
 }
 
 void putBig(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 std::vector<std::uint8_t> meta(std::uint8_t type, const std::vector<std::uint8_t>& data) {
@@ -43,7 +44,8 @@ std::uint8_t log2(std::int64_t denominator) {
 
 }  // namespace
 
-std::vector<std::uint8_t> markerMIDI(const oravi::TempoMap& map, const std::vector<Cue>& cues, std::int64_t through) {
+std::vector<std::uint8_t> markerMIDI(const oravi::TempoMap& map, const std::vector<Cue>& cues,
+                                     std::int64_t through) {
     std::vector<Event> events;
     for (const auto& tempo : map.tempos) {
         std::vector<std::uint8_t> data;
@@ -52,13 +54,17 @@ std::vector<std::uint8_t> markerMIDI(const oravi::TempoMap& map, const std::vect
     }
     for (const auto& meter : map.meters) {
         // 24 MIDI clocks per metronome click, 8 thirty-seconds per quarter: the usual values.
-        events.push_back({meter.tick, 1,
-                          meta(0x58, {static_cast<std::uint8_t>(meter.numerator), log2(meter.denominator), 24, 8})});
+        events.push_back(
+            {meter.tick, 1,
+             meta(0x58, {static_cast<std::uint8_t>(meter.numerator), log2(meter.denominator), 24, 8})});
     }
     // A cue is never before the song's start; a damaged row must not make a negative delta.
-    for (const auto& cue : cues) events.push_back({std::max<std::int64_t>(cue.tick, 0), 2, meta(0x06, {cue.label.begin(), cue.label.end()})});
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+    for (const auto& cue : cues)
+        events.push_back(
+            {std::max<std::int64_t>(cue.tick, 0), 2, meta(0x06, {cue.label.begin(), cue.label.end()})});
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
 
     std::vector<std::uint8_t> track;
     std::int64_t now = 0;

@@ -8,7 +8,8 @@
 namespace corvane {
 
 const char* const proToolsMessage =
-    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be imported.";
+    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be "
+    "imported.";
 
 const char* const reaperProjectName = "Show.RPP";
 
@@ -99,7 +100,8 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
         << handoff.package.string() << "\n\n"
         << (update ? "This is an update of one song only.\n\n" : "");
     out << "Contents\n"
-        << "  Audio/<entry id>/<role>.wav  the package's audio, one file per output role; each file starts at\n"
+        << "  Audio/<entry id>/<role>.wav  the package's audio, one file per output role; each file starts "
+           "at\n"
         << "                               its song's start and is as long as the song\n"
         << "  Tempo/<entry id>.mid         the song's tempo and meter map with its cues as markers\n"
         << "  Markers.csv                  every cue with its show sample, show seconds and SMPTE time\n";
@@ -107,7 +109,8 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
         out << "  Audio/<entry id>/ltc.wav     the song's timecode (LTC, 24-bit) from its timecode start,\n"
             << "                               as long as the song\n";
     for (const auto& target : targets)
-        if (target == "reaper") out << "  " << reaperProjectName << "                     the REAPER project\n";
+        if (target == "reaper")
+            out << "  " << reaperProjectName << "                     the REAPER project\n";
     if (deliverables.dawProject)
         out << "  " << *deliverables.dawProject
             << "  the DAWproject file (Cubase and Nuendo 14+, Bitwig Studio,\n"
@@ -121,18 +124,21 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
     out << "Songs (" << handoff.sampleRate << " Hz, " << handoff.timecodeFPS << " fps non-drop)\n";
     for (const auto& song : handoff.songs) {
         const auto& entry = song.entry;
-        out << "  " << entry.id() << "  \"" << entry.title << "\" (" << entry.revisionTitle << "): starts at show sample "
-            << entry.startFrame << " (" << seconds(entry.startFrame, handoff.sampleRate) << " s), timecode "
+        out << "  " << entry.id() << "  \"" << entry.title << "\" (" << entry.revisionTitle
+            << "): starts at show sample " << entry.startFrame << " ("
+            << seconds(entry.startFrame, handoff.sampleRate) << " s), timecode "
             << oravi::smpteNonDrop(entry.entry.timecodeStartFrame, handoff.timecodeFPS) << ", "
             << entry.endFrame - entry.startFrame << " samples long\n";
     }
     out << "\nRoles\n";
     for (const auto& row : handoff.patch)
-        out << "  " << row.role << " -> " << oravi::rawValue(row.destination) << " output " << ports(row.ports) << "\n";
+        out << "  " << row.role << " -> " << oravi::rawValue(row.destination) << " output "
+            << ports(row.ports) << "\n";
 
     if (update) {
         out << "\nChanges against the earlier package " << update->earlierPackage << "\n";
-        for (const auto& change : update->changes) out << "  " << change.role << ".wav: " << describe(change.kind) << "\n";
+        for (const auto& change : update->changes)
+            out << "  " << change.role << ".wav: " << describe(change.kind) << "\n";
     }
 
     out << "\nOpening it in each DAW\n";

@@ -51,7 +51,8 @@ void writeMarkers(std::ostringstream& out, const ShowHandoff& handoff) {
         ++number;
         out << "  MARKER " << number << " " << seconds(song.entry.startFrame, handoff.sampleRate) << " "
             << quoted(song.entry.title) << " 1\n";
-        out << "  MARKER " << number << " " << seconds(song.entry.endFrame, handoff.sampleRate) << " \"\" 1\n";
+        out << "  MARKER " << number << " " << seconds(song.entry.endFrame, handoff.sampleRate)
+            << " \"\" 1\n";
     }
 }
 
@@ -93,7 +94,8 @@ std::string reaperProject(const ShowHandoff& handoff) {
     writeMarkers(out, handoff);
     for (const auto& row : handoff.patch) {
         const bool used = std::any_of(handoff.songs.begin(), handoff.songs.end(), [&](const Song& song) {
-            return std::any_of(song.audio.begin(), song.audio.end(), [&](const auto& file) { return file.role == row.role; });
+            return std::any_of(song.audio.begin(), song.audio.end(),
+                               [&](const auto& file) { return file.role == row.role; });
         });
         if (used) writeTrack(out, handoff, row);
     }

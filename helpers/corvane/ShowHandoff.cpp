@@ -52,7 +52,8 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     for (auto& cue : readCues(oravi::Velmora::child("cues.csv", timeline.root)))
         cuesByEntry[cue.entry].push_back(std::move(cue));
 
-    ShowHandoff handoff{timeline.root, manifest.title, manifest.sampleRate, manifest.timecodeFPS, manifest.patch, {}};
+    ShowHandoff handoff{timeline.root,        manifest.title, manifest.sampleRate,
+                        manifest.timecodeFPS, manifest.patch, {}};
     // The loader made one clip per stem, in setlist order and then stem order; the click is placed
     // as the player places it.
     std::map<std::size_t, ClickPlacement> clicks;
@@ -70,7 +71,8 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
         Song song{scheduled, readTempo(timeline.root, scheduled), {}, cuesByEntry[scheduled.id()]};
         for (std::size_t s = 0; s < scheduled.stems.size(); ++s) {
             const auto& source = timeline.clips.at(firstClip + s);
-            song.audio.push_back({scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
+            song.audio.push_back(
+                {scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
         }
         if (const auto click = clicks.find(index); click != clicks.end())
             song.audio.push_back(

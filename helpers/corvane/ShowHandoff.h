@@ -27,9 +27,9 @@ struct AudioFile {
 
 struct Song {
     oravi::ShowManifest::Entry entry;
-    oravi::TempoMap tempo;           // the package's tempo.json of the song
-    std::vector<AudioFile> audio;    // the stems in manifest order, then the click, then the LTC
-    std::vector<Cue> cues;           // in show order
+    oravi::TempoMap tempo;         // the package's tempo.json of the song
+    std::vector<AudioFile> audio;  // the stems in manifest order, then the click, then the LTC
+    std::vector<Cue> cues;         // in show order
 };
 
 struct ShowHandoff {

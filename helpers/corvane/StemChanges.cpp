@@ -24,7 +24,8 @@ std::vector<std::string> roles(const ShowManifest::Entry& song) {
     return list;
 }
 
-std::optional<std::string> digest(const ShowManifest& manifest, const ShowManifest::Entry& song, const std::string& role) {
+std::optional<std::string> digest(const ShowManifest& manifest, const ShowManifest::Entry& song,
+                                  const std::string& role) {
     const auto found = manifest.media.find(mediaPath(song, role));
     if (found == manifest.media.end()) return std::nullopt;
     return found->second;
@@ -32,8 +33,8 @@ std::optional<std::string> digest(const ShowManifest& manifest, const ShowManife
 
 }  // namespace
 
-std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current, const oravi::PlaybackTimeline& earlier,
-                                    const std::string& entry) {
+std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current,
+                                    const oravi::PlaybackTimeline& earlier, const std::string& entry) {
     const auto* now = find(current.manifest, entry);
     const auto* before = find(earlier.manifest, entry);
     std::vector<StemChange> changes;
@@ -42,14 +43,15 @@ std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current, cons
         const auto fresh = digest(current.manifest, *now, role);
         if (!fresh) continue;
         const auto old = before ? digest(earlier.manifest, *before, role) : std::nullopt;
-        changes.push_back({role, !old ? StemChange::Kind::added
+        changes.push_back({role, !old             ? StemChange::Kind::added
                                  : *old == *fresh ? StemChange::Kind::unchanged
                                                   : StemChange::Kind::changed});
     }
     if (before) {
         const auto kept = roles(*now);
         for (const auto& role : roles(*before))
-            if (std::find(kept.begin(), kept.end(), role) == kept.end() && digest(earlier.manifest, *before, role))
+            if (std::find(kept.begin(), kept.end(), role) == kept.end() &&
+                digest(earlier.manifest, *before, role))
                 changes.push_back({role, StemChange::Kind::removed});
     }
     return changes;
@@ -57,10 +59,14 @@ std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current, cons
 
 std::string describe(StemChange::Kind kind) {
     switch (kind) {
-        case StemChange::Kind::changed: return "changed";
-        case StemChange::Kind::unchanged: return "unchanged";
-        case StemChange::Kind::added: return "new";
-        case StemChange::Kind::removed: return "removed";
+        case StemChange::Kind::changed:
+            return "changed";
+        case StemChange::Kind::unchanged:
+            return "unchanged";
+        case StemChange::Kind::added:
+            return "new";
+        case StemChange::Kind::removed:
+            return "removed";
     }
     return "";
 }

@@ -17,8 +17,8 @@ struct StemChange {
 
 // The song's roles (its stems, then the click) in the new package's order, followed by roles only
 // the earlier package had. An entry missing from the earlier package makes every role "added".
-std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current, const oravi::PlaybackTimeline& earlier,
-                                    const std::string& entry);
+std::vector<StemChange> stemChanges(const oravi::PlaybackTimeline& current,
+                                    const oravi::PlaybackTimeline& earlier, const std::string& entry);
 
 std::string describe(StemChange::Kind kind);
 

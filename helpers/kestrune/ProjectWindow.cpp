@@ -40,7 +40,8 @@ QTreeWidget* trackTree(const quaverloom::Project& project) {
     for (const auto& track : project.tracks) {
         int clips = 0;
         for (const auto& clip : project.clips) clips += clip.track == track.id ? 1 : 0;
-        new QTreeWidgetItem(tree, QStringList{text(track.name), text(track.kind), text(track.output), QString::number(clips)});
+        new QTreeWidgetItem(tree, QStringList{text(track.name), text(track.kind), text(track.output),
+                                              QString::number(clips)});
     }
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return tree;
@@ -48,7 +49,8 @@ QTreeWidget* trackTree(const quaverloom::Project& project) {
 
 }  // namespace
 
-int runProjectWindow(int argc, char** argv, const std::filesystem::path& document, const quaverloom::Project& project) {
+int runProjectWindow(int argc, char** argv, const std::filesystem::path& document,
+                     const quaverloom::Project& project) {
     QApplication application(argc, argv);
     QMainWindow window;
     window.setWindowTitle(text(project.name) + " — Kestrune (stand-in)");
@@ -57,8 +59,7 @@ int runProjectWindow(int argc, char** argv, const std::filesystem::path& documen
     auto* layout = new QVBoxLayout(content);
     QString heading = text(document.string()) + "\n" + QString::number(project.sampleRate) + " Hz, " +
                       QString::number(project.bitDepth) + "-bit";
-    if (!project.tempo.empty())
-        heading += ", " + QString::number(project.tempo.front().bpm, 'g', 6) + " BPM";
+    if (!project.tempo.empty()) heading += ", " + QString::number(project.tempo.front().bpm, 'g', 6) + " BPM";
     if (!project.meter.empty())
         heading += ", " + QString::number(project.meter.front().numerator) + "/" +
                    QString::number(project.meter.front().denominator);

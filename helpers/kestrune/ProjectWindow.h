@@ -8,6 +8,7 @@
 namespace oravi::kestrune {
 
 // Shows the project until the window is closed; returns the application's exit status.
-int runProjectWindow(int argc, char** argv, const std::filesystem::path& document, const quaverloom::Project& project);
+int runProjectWindow(int argc, char** argv, const std::filesystem::path& document,
+                     const quaverloom::Project& project);
 
 }  // namespace oravi::kestrune

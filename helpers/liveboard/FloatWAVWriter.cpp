@@ -32,13 +32,14 @@ void putID(std::vector<std::uint8_t>& out, const char (&id)[5]) { out.insert(out
 
 }  // namespace
 
-FloatWAVWriter::FloatWAVWriter(const std::filesystem::path& path, std::uint16_t channels, std::uint32_t sampleRate,
-                               std::uint64_t frames)
+FloatWAVWriter::FloatWAVWriter(const std::filesystem::path& path, std::uint16_t channels,
+                               std::uint32_t sampleRate, std::uint64_t frames)
     : path_(path), channels_(channels), frames_(frames) {
     const std::uint64_t blockAlign = 4ull * channels;
     const std::uint64_t dataBytes = frames * blockAlign;
     if (channels == 0 || blockAlign > 0xFFFF || dataBytes + headerBytes - 8 > 0xFFFFFFFFull)
-        throw std::runtime_error("The render would not fit in one WAV file (4 GiB); render fewer frames or only --lanes foh.");
+        throw std::runtime_error(
+            "The render would not fit in one WAV file (4 GiB); render fewer frames or only --lanes foh.");
 
     std::vector<std::uint8_t> header;
     putID(header, "RIFF");
@@ -93,7 +94,8 @@ void FloatWAVWriter::writeAll(const void* bytes, std::size_t size) {
         const auto done = ::write(descriptor_, next, size);
         if (done < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "Could not write \"" + path_.string() + "\"");
+            throw std::system_error(errno, std::generic_category(),
+                                    "Could not write \"" + path_.string() + "\"");
         }
         next += done;
         size -= static_cast<std::size_t>(done);

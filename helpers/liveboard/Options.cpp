@@ -37,7 +37,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.frames = frameNumber(option, value);
             renderOnly = true;
         } else if (option == "--lanes") {
-            if (value != "all" && value != "foh") throw std::invalid_argument("--lanes is all or foh, not \"" + value + "\"");
+            if (value != "all" && value != "foh")
+                throw std::invalid_argument("--lanes is all or foh, not \"" + value + "\"");
             options.lanes = value == "foh" ? Lanes::foh : Lanes::all;
             renderOnly = true;
         } else {
@@ -45,7 +46,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (!haveShow) throw std::invalid_argument("--open-show <package> is required");
-    if (renderOnly && !options.render) throw std::invalid_argument("--from, --frames and --lanes go with --render");
+    if (renderOnly && !options.render)
+        throw std::invalid_argument("--from, --frames and --lanes go with --render");
     return options;
 }
 

@@ -24,7 +24,8 @@ struct Options {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 inline constexpr const char* usage =
-    "usage: liveboard --open-show <package> [--render <file.wav> [--from <frame>] [--frames <n>] [--lanes all|foh]]\n"
+    "usage: liveboard --open-show <package> [--render <file.wav> [--from <frame>] [--frames <n>] [--lanes "
+    "all|foh]]\n"
     "  --lanes all  every output port (the click on its port) and the front-of-house pair\n"
     "  --lanes foh  the front-of-house pair only, without the click (an in-ear signal)";
 

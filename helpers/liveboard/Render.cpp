@@ -40,7 +40,8 @@ std::int64_t render(const PlaybackTimeline& timeline, const Options& options) {
         clicks.emplace(std::move(clickOnly), options.from);
         clickBlock.resize(static_cast<std::size_t>(blockFrames * lanes));
     }
-    FloatWAVWriter writer(*options.render, static_cast<std::uint16_t>(std::min<std::int64_t>(channels, 0xFFFF)),
+    FloatWAVWriter writer(*options.render,
+                          static_cast<std::uint16_t>(std::min<std::int64_t>(channels, 0xFFFF)),
                           static_cast<std::uint32_t>(timeline.rate()), static_cast<std::uint64_t>(frames));
     std::vector<float> block(static_cast<std::size_t>(blockFrames * lanes));
     std::vector<float> pair(fohOnly ? static_cast<std::size_t>(blockFrames * 2) : 0);

@@ -6,7 +6,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <cstdio>
 
 namespace oravi::liveboard {
@@ -17,9 +16,10 @@ namespace {
 QString clockText(std::int64_t frames, std::int64_t rate) {
     const auto milliseconds = frames * 1000 / rate;
     char text[48];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(milliseconds / 3600000),
-                  static_cast<long long>(milliseconds / 60000 % 60), static_cast<long long>(milliseconds / 1000 % 60),
-                  static_cast<long long>(milliseconds % 1000));
+    std::snprintf(
+        text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(milliseconds / 3600000),
+        static_cast<long long>(milliseconds / 60000 % 60), static_cast<long long>(milliseconds / 1000 % 60),
+        static_cast<long long>(milliseconds % 1000));
     return QString::fromLatin1(text);
 }
 
@@ -63,10 +63,11 @@ int runShowWindow(int argc, char** argv, const PlaybackTimeline& timeline) {
     auto* setlist = table({"#", "Song", "Revision", "Start", "Length", "Overlap"}, &window);
     for (std::size_t i = 0; i < manifest.setlist.size(); ++i) {
         const auto& entry = manifest.setlist[i];
-        new QTreeWidgetItem(setlist, {QString::number(i + 1), QString::fromStdString(entry.title),
-                                      QString::fromStdString(entry.revisionTitle), clockText(entry.startFrame, rate),
-                                      clockText(entry.endFrame - entry.startFrame, rate),
-                                      clockText(entry.entry.overlapFrames, rate)});
+        new QTreeWidgetItem(
+            setlist,
+            {QString::number(i + 1), QString::fromStdString(entry.title),
+             QString::fromStdString(entry.revisionTitle), clockText(entry.startFrame, rate),
+             clockText(entry.endFrame - entry.startFrame, rate), clockText(entry.entry.overlapFrames, rate)});
     }
     setlist->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(new QLabel(QStringLiteral("Setlist"), &window));

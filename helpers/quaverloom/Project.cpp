@@ -38,11 +38,19 @@ json toJSON(const Project& project) {
     json sources = json::array(), tracks = json::array(), clips = json::array(), scenes = json::array();
     json tempo = json::array(), meter = json::array();
     for (const auto& source : project.sources)
-        sources.push_back({{"id", source.id}, {"path", source.path}, {"channels", source.channels}, {"frames", source.frames}});
+        sources.push_back({{"id", source.id},
+                           {"path", source.path},
+                           {"channels", source.channels},
+                           {"frames", source.frames}});
     for (const auto& track : project.tracks)
-        tracks.push_back({{"id", track.id}, {"name", track.name}, {"kind", track.kind}, {"output", track.output}});
+        tracks.push_back(
+            {{"id", track.id}, {"name", track.name}, {"kind", track.kind}, {"output", track.output}});
     for (const auto& clip : project.clips)
-        clips.push_back({{"id", clip.id}, {"track", clip.track}, {"source", clip.source}, {"at", clip.at}, {"frames", clip.frames}});
+        clips.push_back({{"id", clip.id},
+                         {"track", clip.track},
+                         {"source", clip.source},
+                         {"at", clip.at},
+                         {"frames", clip.frames}});
     for (const auto& scene : project.scenes) {
         json slots = json::array();
         for (const auto& [track, clip] : scene.slots) slots.push_back({{"track", track}, {"clip", clip}});
@@ -50,7 +58,8 @@ json toJSON(const Project& project) {
     }
     for (const auto& point : project.tempo) tempo.push_back({{"tick", point.tick}, {"bpm", point.bpm}});
     for (const auto& point : project.meter)
-        meter.push_back({{"tick", point.tick}, {"numerator", point.numerator}, {"denominator", point.denominator}});
+        meter.push_back(
+            {{"tick", point.tick}, {"numerator", point.numerator}, {"denominator", point.denominator}});
     return {{"format", fileFormat},
             {"version", fileVersion},
             {"name", project.name},
@@ -76,10 +85,12 @@ Project projectFromJSON(const json& value) {
         project.launchQuantize = value.at("launch_quantize").get<std::string>();
         for (const auto& item : value.at("sources"))
             project.sources.push_back({item.at("id").get<std::int64_t>(), item.at("path").get<std::string>(),
-                                       item.at("channels").get<std::int64_t>(), item.at("frames").get<std::int64_t>()});
+                                       item.at("channels").get<std::int64_t>(),
+                                       item.at("frames").get<std::int64_t>()});
         for (const auto& item : value.at("tracks"))
             project.tracks.push_back({item.at("id").get<std::int64_t>(), item.at("name").get<std::string>(),
-                                      item.at("kind").get<std::string>(), item.at("output").get<std::string>()});
+                                      item.at("kind").get<std::string>(),
+                                      item.at("output").get<std::string>()});
         for (const auto& item : value.at("clips"))
             project.clips.push_back({item.at("id").get<std::int64_t>(), item.at("track").get<std::int64_t>(),
                                      item.at("source").get<std::int64_t>(), item.at("at").get<std::int64_t>(),
@@ -93,7 +104,8 @@ Project projectFromJSON(const json& value) {
         for (const auto& item : value.at("tempo"))
             project.tempo.push_back({item.at("tick").get<std::int64_t>(), item.at("bpm").get<double>()});
         for (const auto& item : value.at("meter"))
-            project.meter.push_back({item.at("tick").get<std::int64_t>(), item.at("numerator").get<std::int64_t>(),
+            project.meter.push_back({item.at("tick").get<std::int64_t>(),
+                                     item.at("numerator").get<std::int64_t>(),
                                      item.at("denominator").get<std::int64_t>()});
         return project;
     } catch (const json::exception& error) {
@@ -127,7 +139,8 @@ void save(const Project& project, const fs::path& path) {
 
 Project open(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw CommandError("There is no project file at \"" + path.string() + "\".");
+    if (!fs::is_regular_file(path, error))
+        throw CommandError("There is no project file at \"" + path.string() + "\".");
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -141,11 +154,12 @@ Project open(const fs::path& path) {
 
 std::string summary(const Project& project) {
     std::ostringstream out;
-    out << project.name << " — " << project.sampleRate << " Hz, " << project.bitDepth << "-bit, launch quantize "
-        << project.launchQuantize << "\n";
+    out << project.name << " — " << project.sampleRate << " Hz, " << project.bitDepth
+        << "-bit, launch quantize " << project.launchQuantize << "\n";
     out << "Tempo:";
     if (project.tempo.empty()) out << " (none)";
-    for (const auto& point : project.tempo) out << " " << bpmText(point.bpm) << " BPM at tick " << point.tick << ";";
+    for (const auto& point : project.tempo)
+        out << " " << bpmText(point.bpm) << " BPM at tick " << point.tick << ";";
     out << "\nMeter:";
     if (project.meter.empty()) out << " (none)";
     for (const auto& point : project.meter)
@@ -158,8 +172,8 @@ std::string summary(const Project& project) {
             const auto* clip = project.clip(clipID);
             const auto* source = clip ? project.source(clip->source) : nullptr;
             out << "    " << (track ? track->name : "(missing track)") << ": "
-                << (source ? source->path : std::string("(missing source)")) << " at frame " << (clip ? clip->at : 0)
-                << "\n";
+                << (source ? source->path : std::string("(missing source)")) << " at frame "
+                << (clip ? clip->at : 0) << "\n";
         }
     }
     out << "Tracks: " << project.tracks.size() << "\n";

@@ -34,18 +34,21 @@ std::int64_t integer(const json& params, const char* key) {
 
 std::string text(const json& params, const char* key) {
     const auto& value = member(params, key);
-    if (!value.is_string()) throw CommandError(std::string("The parameter \"") + key + "\" must be a string.");
+    if (!value.is_string())
+        throw CommandError(std::string("The parameter \"") + key + "\" must be a string.");
     return value.get<std::string>();
 }
 
 std::vector<std::int64_t> integers(const json& params, const char* key) {
     const auto& value = member(params, key);
     if (!value.is_array() || value.empty())
-        throw CommandError(std::string("The parameter \"") + key + "\" must be a non-empty list of integers.");
+        throw CommandError(std::string("The parameter \"") + key +
+                           "\" must be a non-empty list of integers.");
     std::vector<std::int64_t> out;
     for (const auto& item : value) {
         if (!item.is_number_integer() || (item.is_number_unsigned() && item.get<std::uint64_t>() > INT64_MAX))
-            throw CommandError(std::string("The parameter \"") + key + "\" must be a non-empty list of integers.");
+            throw CommandError(std::string("The parameter \"") + key +
+                               "\" must be a non-empty list of integers.");
         out.push_back(item.get<std::int64_t>());
     }
     return out;
@@ -56,7 +59,8 @@ fs::path existingFile(const json& params) {
     const fs::path path = text(params, "path");
     if (!path.is_absolute()) throw CommandError("The path \"" + path.string() + "\" is not absolute.");
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw CommandError("There is no file at \"" + path.string() + "\".");
+    if (!fs::is_regular_file(path, error))
+        throw CommandError("There is no file at \"" + path.string() + "\".");
     return path;
 }
 
@@ -71,7 +75,8 @@ std::string missingTrack(std::int64_t id) { return "Track " + std::to_string(id)
 
 // Ticks of the file's own resolution at the project's 960, rounded half away from zero.
 std::int64_t projectTick(std::int64_t tick, std::int64_t ppq) {
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(tick) * projectPPQ / static_cast<double>(ppq)));
+    return static_cast<std::int64_t>(
+        std::llround(static_cast<double>(tick) * projectPPQ / static_cast<double>(ppq)));
 }
 
 }  // namespace
@@ -110,7 +115,8 @@ json Session::newSession(const json& params) {
     if (fresh.sampleRate < 8000 || fresh.sampleRate > 768000)
         throw CommandError("The sample rate " + std::to_string(fresh.sampleRate) + " Hz is not supported.");
     if (fresh.bitDepth != 16 && fresh.bitDepth != 24 && fresh.bitDepth != 32)
-        throw CommandError("The bit depth " + std::to_string(fresh.bitDepth) + " is not supported (16, 24 or 32).");
+        throw CommandError("The bit depth " + std::to_string(fresh.bitDepth) +
+                           " is not supported (16, 24 or 32).");
     project_ = std::move(fresh);
     document_.reset();
     return {{"name", project_->name}};
@@ -119,8 +125,10 @@ json Session::newSession(const json& params) {
 json Session::importMIDI(const json& params) {
     auto& session = project();
     const auto path = existingFile(params);
-    if (integer(params, "at") != 0) throw CommandError("A tempo map can only be imported at the session start (at 0).");
-    if (fs::file_size(path) > midiFileBound) throw CommandError("\"" + path.string() + "\" is too large for a MIDI file.");
+    if (integer(params, "at") != 0)
+        throw CommandError("A tempo map can only be imported at the session start (at 0).");
+    if (fs::file_size(path) > midiFileBound)
+        throw CommandError("\"" + path.string() + "\" is too large for a MIDI file.");
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     TempoMap map;
@@ -134,7 +142,8 @@ json Session::importMIDI(const json& params) {
     session.tempo.clear();
     session.meter.clear();
     for (const auto& event : map.tempos)
-        session.tempo.push_back({projectTick(event.tick, map.ppq), 60000000.0 / static_cast<double>(event.microsecondsPerQuarter)});
+        session.tempo.push_back({projectTick(event.tick, map.ppq),
+                                 60000000.0 / static_cast<double>(event.microsecondsPerQuarter)});
     for (const auto& event : map.meters)
         session.meter.push_back({projectTick(event.tick, map.ppq), event.numerator, event.denominator});
     const auto id = nextID(session.tracks);
@@ -173,7 +182,8 @@ json Session::importAudio(const json& params) {
         track = integer(params, "track");
         const auto* existing = session.track(*track);
         if (!existing) throw CommandError(missingTrack(*track));
-        if (existing->kind != "audio") throw CommandError("Track " + std::to_string(*track) + " is not an audio track.");
+        if (existing->kind != "audio")
+            throw CommandError("Track " + std::to_string(*track) + " is not an audio track.");
     }
     WAVFileHeader header;
     try {
@@ -186,7 +196,8 @@ json Session::importAudio(const json& params) {
     if (static_cast<std::int64_t>(format.sampleRate) != session.sampleRate)
         throw CommandError("\"" + path.string() + "\" runs at " + std::to_string(format.sampleRate) +
                            " Hz; the session runs at " + std::to_string(session.sampleRate) + " Hz.");
-    if (!header.result.sampleCount) throw CommandError("\"" + path.string() + "\" has no whole number of frames.");
+    if (!header.result.sampleCount)
+        throw CommandError("\"" + path.string() + "\" has no whole number of frames.");
     const auto frames = static_cast<std::int64_t>(*header.result.sampleCount);
 
     // The pool holds each file once, however often it is placed.
@@ -195,7 +206,8 @@ json Session::importAudio(const json& params) {
         if (item.path == path.string()) source = item.id;
     if (source == 0) {
         source = nextID(session.sources);
-        session.sources.push_back({source, path.string(), static_cast<std::int64_t>(format.channels), frames});
+        session.sources.push_back(
+            {source, path.string(), static_cast<std::int64_t>(format.channels), frames});
     }
     if (!track) {
         track = nextID(session.tracks);
@@ -243,13 +255,15 @@ json Session::placeSlot(const json& params) {
     const auto* clip = session.clip(clipID);
     if (!clip) throw CommandError("Clip " + std::to_string(clipID) + " does not exist.");
     if (clip->track != trackID)
-        throw CommandError("Clip " + std::to_string(clipID) + " is not on track " + std::to_string(trackID) + ".");
+        throw CommandError("Clip " + std::to_string(clipID) + " is not on track " + std::to_string(trackID) +
+                           ".");
     scene->slots[trackID] = clipID;
     return {{"scene", sceneID}, {"track", trackID}, {"clip", clipID}};
 }
 
 json Session::setLaunchQuantize(const json& params) {
-    static const std::set<std::string> values{"none", "1/32", "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars"};
+    static const std::set<std::string> values{"none", "1/32",  "1/16",   "1/8",    "1/4",
+                                              "1/2",  "1 bar", "2 bars", "4 bars", "8 bars"};
     auto& session = project();
     const auto value = text(params, "value");
     if (!values.count(value)) throw CommandError("The launch quantisation \"" + value + "\" does not exist.");

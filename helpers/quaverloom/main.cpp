@@ -36,7 +36,8 @@ json call(Session& session, const json& params) {
     if (name == "execute") {
         if (!arguments.is_object() || !arguments.contains("command") || !arguments["command"].is_string())
             throw oravi::quaverloom::CommandError("The tool \"execute\" needs a \"command\" string.");
-        return session.execute(arguments["command"].get<std::string>(), arguments.value("params", json::object()));
+        return session.execute(arguments["command"].get<std::string>(),
+                               arguments.value("params", json::object()));
     }
     if (name == "inspect_session") return session.inspect(arguments);
     throw oravi::quaverloom::CommandError("Unknown tool \"" + name + "\".");
@@ -51,7 +52,8 @@ void serve(Session& session, const std::string& line) {
         return;
     }
     if (!request.is_object() || !request.contains("method") || !request["method"].is_string()) {
-        answer(protocolError(request.is_object() ? request.value("id", json()) : json(), -32600, "Invalid request"));
+        answer(protocolError(request.is_object() ? request.value("id", json()) : json(), -32600,
+                             "Invalid request"));
         return;
     }
     if (!request.contains("id")) return;  // a notification: nothing to answer

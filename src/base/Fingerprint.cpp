@@ -12,7 +12,9 @@
 
 namespace oravi {
 
-void StreamingSHA256::FreeContext::operator()(evp_md_ctx_st* context) const noexcept { EVP_MD_CTX_free(context); }
+void StreamingSHA256::FreeContext::operator()(evp_md_ctx_st* context) const noexcept {
+    EVP_MD_CTX_free(context);
+}
 
 StreamingSHA256::StreamingSHA256() : context_(EVP_MD_CTX_new()) {
     if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)

@@ -31,7 +31,8 @@ FileHandle openRegular(const fs::path& url) {
     }
     if (!opened.regular) {
         const auto name = url.filename().string();
-        throw ShowError(uiText("來源「" + name + "」須為一般檔案。", "The source \"" + name + "\" must be a regular file."));
+        throw ShowError(uiText("來源「" + name + "」須為一般檔案。",
+                               "The source \"" + name + "\" must be a regular file."));
     }
     return std::move(opened.handle);
 }
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> boundedFile(const fs::path& url, std::int64_t maxBytes
     while (filled < limit) {
         const auto step = std::min<std::size_t>(limit - filled, std::max<std::size_t>(65536, filled));
         bytes.resize(filled + step);
-        const auto got = readFully(handle.get(), bytes.data() + filled, step, static_cast<std::int64_t>(filled), url);
+        const auto got =
+            readFully(handle.get(), bytes.data() + filled, step, static_cast<std::int64_t>(filled), url);
         filled += got;
         if (got < step) break;
     }
@@ -68,7 +70,8 @@ std::vector<std::uint8_t> boundedFile(const fs::path& url, std::int64_t maxBytes
     if (bytes.size() > static_cast<std::size_t>(maxBytes)) {
         const auto name = url.filename().string();
         const auto bound = std::to_string(maxBytes);
-        throw ShowError(uiText(name + "超出" + bound + " bytes。", name + " is larger than " + bound + " bytes."));
+        throw ShowError(
+            uiText(name + "超出" + bound + " bytes。", name + " is larger than " + bound + " bytes."));
     }
     return bytes;
 }
@@ -90,7 +93,8 @@ void requireNoNUL(const std::string& path) {
     if (path.find('\0') == std::string::npos) return;
     std::string shown;
     for (const char c : path) shown += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
-    throw ShowError(uiText("路徑「" + shown + "」不得包含NUL字元。", "The path \"" + shown + "\" must not contain a NUL character."));
+    throw ShowError(uiText("路徑「" + shown + "」不得包含NUL字元。",
+                           "The path \"" + shown + "\" must not contain a NUL character."));
 }
 
 }  // namespace
@@ -98,7 +102,8 @@ void requireNoNUL(const std::string& path) {
 fs::path child(const std::string& path, const fs::path& folder) {
     requireNoNUL(path);
     const auto relativeMessage = [&] {
-        return uiText("請使用工作單內的相對路徑「" + path + "」。", "Use a path relative to the worksheet: \"" + path + "\".");
+        return uiText("請使用工作單內的相對路徑「" + path + "」。",
+                      "Use a path relative to the worksheet: \"" + path + "\".");
     };
     require(!path.empty() && path.front() != '/', relativeMessage);
     std::size_t start = 0;
@@ -117,8 +122,10 @@ fs::path child(const std::string& path, const fs::path& folder) {
         walked /= component;
         struct stat status {};
         if (::lstat(walked.c_str(), &status) != 0) break;
-        require(!S_ISLNK(status.st_mode),
-                [&] { return uiText("來源不接受符號連結「" + path + "」。", "Sources cannot be symbolic links: \"" + path + "\"."); });
+        require(!S_ISLNK(status.st_mode), [&] {
+            return uiText("來源不接受符號連結「" + path + "」。",
+                          "Sources cannot be symbolic links: \"" + path + "\".");
+        });
     }
     return resolved;
 }

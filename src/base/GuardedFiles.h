@@ -40,7 +40,6 @@ std::size_t readFully(int descriptor, std::uint8_t* buffer, std::size_t size, st
 // exist yet is kept as written, so the caller's open or create reports it.
 std::filesystem::path resolvedPath(const std::filesystem::path& url);
 
-
 namespace Velmora {
 
 // `path` resolved inside `folder`: refuses absolute paths, ".", ".." and empty components, and any

@@ -34,7 +34,8 @@ std::int64_t int64(const json& value) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw json::out_of_range::create(406, "integer " + std::to_string(number) + " does not fit a signed 64-bit field", &value);
+            throw json::out_of_range::create(
+                406, "integer " + std::to_string(number) + " does not fit a signed 64-bit field", &value);
         return static_cast<std::int64_t>(number);
     }
     if (!value.is_number_integer()) typeMismatch(value, "integer");
@@ -44,13 +45,14 @@ std::int64_t int64(const json& value) {
 std::uint64_t uint64(const json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer())
-        throw json::out_of_range::create(406, "integer " + std::to_string(value.get<std::int64_t>()) + " does not fit an unsigned 64-bit field", &value);
+        throw json::out_of_range::create(
+            406,
+            "integer " + std::to_string(value.get<std::int64_t>()) + " does not fit an unsigned 64-bit field",
+            &value);
     typeMismatch(value, "unsigned integer");
 }
 
-const json& required(const json& value, const char* key) {
-    return object(value).at(key);
-}
+const json& required(const json& value, const char* key) { return object(value).at(key); }
 
 const json* optional(const json& value, const char* key) {
     const auto& fields = object(value);

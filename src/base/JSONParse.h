@@ -18,7 +18,8 @@ nlohmann::json parseJSON(const std::vector<std::uint8_t>& bytes);
 // current language naming the file and the line and column (or the key path) where the library
 // knows them, then the library's own description without its bracketed code.
 //   "show.json" is not valid JSON at line 1, column 33. Detail: syntax error while parsing value …
-[[noreturn]] void throwJSONFileError(const nlohmann::json::exception& failure, const std::filesystem::path& url);
+[[noreturn]] void throwJSONFileError(const nlohmann::json::exception& failure,
+                                     const std::filesystem::path& url);
 
 // Decodes a file's bytes with `decode` (parsing and conversion); JSON library failures become
 // throwJSONFileError's message.

@@ -7,7 +7,8 @@ namespace oravi {
 
 PlatformError::PlatformError(int error, const std::string& operation, const std::filesystem::path& path)
     : std::system_error(error, std::generic_category()),
-      text_("Could not " + operation + " \"" + path.filename().string() + "\": " + std::strerror(error) + ".") {}
+      text_("Could not " + operation + " \"" + path.filename().string() + "\": " + std::strerror(error) +
+            ".") {}
 
 void throwPlatformError(const std::string& operation, const std::filesystem::path& path) {
     throw PlatformError(errno, operation, path);

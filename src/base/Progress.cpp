@@ -9,7 +9,8 @@ namespace {
 thread_local ProgressTracker* scopedTracker = nullptr;
 
 std::int64_t monotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -17,12 +18,18 @@ std::int64_t monotonicNanoseconds() {
 
 std::string progressStepLabel(ProgressStep step) {
     switch (step) {
-        case ProgressStep::loading: return uiText("檢查中", "Inspecting");
-        case ProgressStep::exporting: return uiText("匯出中", "Exporting");
-        case ProgressStep::verifying: return uiText("驗證中", "Verifying");
-        case ProgressStep::importing: return uiText("匯入DAW中", "Importing into the DAW");
-        case ProgressStep::handingOff: return uiText("交接中", "Handing off");
-        case ProgressStep::measuring: return uiText("量測音量中", "Measuring levels");
+        case ProgressStep::loading:
+            return uiText("檢查中", "Inspecting");
+        case ProgressStep::exporting:
+            return uiText("匯出中", "Exporting");
+        case ProgressStep::verifying:
+            return uiText("驗證中", "Verifying");
+        case ProgressStep::importing:
+            return uiText("匯入DAW中", "Importing into the DAW");
+        case ProgressStep::handingOff:
+            return uiText("交接中", "Handing off");
+        case ProgressStep::measuring:
+            return uiText("量測音量中", "Measuring levels");
     }
     return {};
 }

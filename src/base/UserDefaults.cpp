@@ -26,7 +26,8 @@ std::string trimmed(const std::string& text) {
 }
 
 bool isSmallRegularFile(const struct stat& status) {
-    return S_ISREG(status.st_mode) && status.st_size >= 0 && static_cast<std::size_t>(status.st_size) <= storeBound;
+    return S_ISREG(status.st_mode) && status.st_size >= 0 &&
+           static_cast<std::size_t>(status.st_size) <= storeBound;
 }
 
 // The store's lines, or none when it is absent or not a small regular file. Opened without
@@ -103,7 +104,8 @@ std::string unquoted(const std::string& value) {
 }
 
 // Writes `text` as a new file and flushes it to the disk; a failure removes the partial file.
-void writeFlushed(const std::filesystem::path& path, const std::string& text, const std::filesystem::path& store) {
+void writeFlushed(const std::filesystem::path& path, const std::string& text,
+                  const std::filesystem::path& store) {
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file) throwPlatformError("save", store);
     std::size_t done = 0;
@@ -111,8 +113,10 @@ void writeFlushed(const std::filesystem::path& path, const std::string& text, co
     while (done < text.size() && failure == 0) {
         const auto wrote = ::write(file.get(), text.data() + done, text.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) failure = wrote < 0 ? errno : EIO;
-        else done += static_cast<std::size_t>(wrote);
+        if (wrote <= 0)
+            failure = wrote < 0 ? errno : EIO;
+        else
+            done += static_cast<std::size_t>(wrote);
     }
     if (failure == 0 && ::fsync(file.get()) != 0) failure = errno;
     if (failure == 0 && ::close(file.release()) != 0) failure = errno;

@@ -44,7 +44,8 @@ SpawnedProcess spawnProcess(const std::filesystem::path& program, const std::vec
         if (streams[target] >= 0) {
             posix_spawn_file_actions_adddup2(&actions, streams[target], target);
         } else {
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
         }
     }
     // Only the three streams reach the child: a descriptor we inherited, or one a library opened
@@ -66,7 +67,8 @@ SpawnedProcess spawnProcess(const std::filesystem::path& program, const std::vec
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto argvPointers = pointers(argv);
     pid_t pid = -1;
-    const int failure = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(), environ);
+    const int failure =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failure != 0) throw PlatformError(failure, "start", program);
@@ -140,7 +142,8 @@ void SpawnedProcess::stop(std::chrono::milliseconds grace) noexcept {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) return;
     ::kill(pid, SIGTERM);
-    for (auto waited = std::chrono::milliseconds(0); waited < grace; waited += std::chrono::milliseconds(10)) {
+    for (auto waited = std::chrono::milliseconds(0); waited < grace;
+         waited += std::chrono::milliseconds(10)) {
         if (::waitpid(pid, &status, WNOHANG) == pid) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -8,10 +8,6 @@
 #include <limits>
 #include <map>
 
-#include "daw/ChildProcess.h"
-#include "daw/DAWClient.h"
-#include "io/OutputFile.h"
-#include "io/StagingFolder.h"
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
@@ -19,6 +15,10 @@
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "daw/ChildProcess.h"
+#include "daw/DAWClient.h"
+#include "io/OutputFile.h"
+#include "io/StagingFolder.h"
 #include "model/ShowRules.h"
 #include "package/PlaybackTimeline.h"
 
@@ -80,13 +80,15 @@ void verifyClock(const json& inspect, const TempoMap& map) {
             const auto found = entry.find("bpm");
             if (found != entry.end() && found->is_number()) bpm = found->get<double>();
         }
-        require(expectedTick && integerMember(entry, "tick") == expectedTick && std::fabs(bpm - expectedBPM) < 0.0001,
+        require(expectedTick && integerMember(entry, "tick") == expectedTick &&
+                    std::fabs(bpm - expectedBPM) < 0.0001,
                 "DAW速度圖轉換後有差異。", "The DAW tempo map differs after conversion.");
     }
     for (std::size_t i = 0; i < map.meters.size(); ++i) {
         const auto& event = map.meters[i];
         const auto& entry = meter[i];
-        require(dawTick(event.tick, map.ppq) && integerMember(entry, "tick") == dawTick(event.tick, map.ppq) &&
+        require(dawTick(event.tick, map.ppq) &&
+                    integerMember(entry, "tick") == dawTick(event.tick, map.ppq) &&
                     integerMember(entry, "numerator") == event.numerator &&
                     integerMember(entry, "denominator") == event.denominator,
                 "DAW拍號轉換後有差異。", "The DAW meter differs after conversion.");
@@ -116,7 +118,8 @@ DestinationParts checkedTarget(const fs::path& destination) {
     struct stat status {};
     const bool exists = ::lstat(target.path().c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target.path());
-    require(!exists, "DAW工作資料夾已存在，請選新名稱。", "That DAW folder already exists. Choose a new name.");
+    require(!exists, "DAW工作資料夾已存在，請選新名稱。",
+            "That DAW folder already exists. Choose a new name.");
     return target;
 }
 
@@ -177,25 +180,33 @@ ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, c
         roles.push_back("click");
         for (const auto& role : roles) {
             const auto route = routing.find(role);
-            require(route != routing.end(), [&] { return uiText("DAW匯入找不到" + role + "路由。", "The DAW import found no " + role + " route."); });
+            require(route != routing.end(), [&] {
+                return uiText("DAW匯入找不到" + role + "路由。",
+                              "The DAW import found no " + role + " route.");
+            });
             const auto file = Velmora::child(entry.folder + "/" + role + ".wav", timeline.root);
             json params{{"path", file.string()}, {"at", at}};
             const auto known = trackOfRole.find(role);
             if (known != trackOfRole.end()) params["track"] = known->second;
             const auto answer = client.execute("file.import_audio", params);
             std::optional<std::int64_t> track, clip;
-            if (const auto list = answer.find("imported"); list != answer.end() && list->is_array() && !list->empty()) {
+            if (const auto list = answer.find("imported");
+                list != answer.end() && list->is_array() && !list->empty()) {
                 track = integerMember(list->front(), "track");
                 clip = integerMember(list->front(), "clip");
             }
-            require(track && clip, [&] { return uiText("DAW沒有匯入" + role + "音軌。", "The DAW did not import the " + role + " track."); });
+            require(track && clip, [&] {
+                return uiText("DAW沒有匯入" + role + "音軌。",
+                              "The DAW did not import the " + role + " track.");
+            });
             if (known == trackOfRole.end()) {
                 const bool foh = route->second->destination == ShowProject::Destination::foh;
                 client.execute("track.rename", {{"track", *track}, {"name", foh ? role : role + " [IEM]"}});
                 if (!foh) client.execute("track.output", {{"tracks", {*track}}, {"output", "none"}});
                 trackOfRole[role] = *track;
             }
-            client.execute("session.slot.place", {{"scene", *scene}, {"track", *track}, {"from_clip", *clip}});
+            client.execute("session.slot.place",
+                           {{"scene", *scene}, {"track", *track}, {"from_clip", *clip}});
             ++imported.clips;
             std::error_code ignored;
             const auto size = fs::file_size(file, ignored);
@@ -208,7 +219,8 @@ ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, c
 // Saves the project, reopens it and checks that it holds what was imported (and, for one song, the
 // tempo map of its tempo.json); returns the number of sources the reopened project lists.
 std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const ImportedAudio& imported,
-                          const PlaybackTimeline& timeline, const Selection& selected, const ImportMode& mode) {
+                          const PlaybackTimeline& timeline, const Selection& selected,
+                          const ImportMode& mode) {
     client.execute("session.launch_quantize", {{"value", "none"}});
     client.execute("session.save", {{"path", document.string()}});
     client.execute("session.open", {{"path", document.string()}});
@@ -216,7 +228,8 @@ std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const Imp
     const auto sources = arrayOrEmpty(inspect, "sources").size();
     require(sources == static_cast<std::size_t>(imported.clips) &&
                 arrayOrEmpty(inspect, "tracks").size() == imported.trackOfRole.size(),
-            "DAW工程重開後來源或音軌數不符。", "After reopening, the DAW project has different sources or tracks.");
+            "DAW工程重開後來源或音軌數不符。",
+            "After reopening, the DAW project has different sources or tracks.");
     if (mode.song) {
         const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
         const auto bytes = boundedFile(tempoFile, ShowRules::tempoFileBound);
@@ -236,12 +249,9 @@ void writeDescription(const PlaybackTimeline& timeline, const Selection& selecte
         songEntries.push_back(entry->id());
         conductorFiles.push_back(entry->folder + "/tempo.mid");
     }
-    const json description{{"arrangementSources", sources},
-                           {"rolePorts", rolePorts},
-                           {"sampleRate", timeline.rate()},
-                           {"sessionScenes", selected.size()},
-                           {"showPackageID", timeline.packageID},
-                           {"songConductorFiles", conductorFiles},
+    const json description{{"arrangementSources", sources},       {"rolePorts", rolePorts},
+                           {"sampleRate", timeline.rate()},       {"sessionScenes", selected.size()},
+                           {"showPackageID", timeline.packageID}, {"songConductorFiles", conductorFiles},
                            {"songEntries", songEntries}};
     const auto text = oravi::json(description);
     writeNewFile(staging / "Import.json", text.data(), text.size());
@@ -277,8 +287,9 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     try {
         staging.moveInto(parent / target.name);
     } catch (const PlatformError&) {
-        throw ShowError(uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
-                               "The DAW folder could not be finalized. Check the location or choose a new name."));
+        throw ShowError(
+            uiText("DAW工作資料夾沒有完成寫入，請確認位置或取新名稱。",
+                   "The DAW folder could not be finalized. Check the location or choose a new name."));
     }
     return target.path() / "Show.qloom";
 }
@@ -298,7 +309,8 @@ void openDocument(const fs::path& document) {
 }
 
 void openPlayback(const fs::path& package) {
-    launchDetached(applicationExecutable(siblings() / "ORAVI Liveboard.app"), {"--open-show", package.string()}, {});
+    launchDetached(applicationExecutable(siblings() / "ORAVI Liveboard.app"),
+                   {"--open-show", package.string()}, {});
 }
 
 }  // namespace oravi::DAWBridge

@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <thread>
 
-#include "daw/ChildProcess.h"
 #include "base/JSONParse.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "daw/ChildProcess.h"
 
 namespace oravi {
 
@@ -65,7 +65,8 @@ void writeAll(int descriptor, const std::string& bytes) {
 
 DAWClient::DAWClient(const std::filesystem::path& executable, std::chrono::milliseconds deadline)
     : deadline_(deadline) {
-    require(isExecutableFile(executable), "找不到隨附的DAW匯入程式。", "The bundled DAW importer is missing.");
+    require(isExecutableFile(executable), "找不到隨附的DAW匯入程式。",
+            "The bundled DAW importer is missing.");
     auto input = makePipe();
     auto output = makePipe();
     process_ = spawnProcess(executable, {"mcp"}, input.read.get(), output.write.get(), -1);
@@ -125,7 +126,9 @@ namespace {
 
 // The first string in `value` that is not UTF-8: a path below a folder named with other bytes.
 const std::string* firstNonUTF8(const nlohmann::json& value) {
-    if (value.is_string()) return isValidUTF8(value.get_ref<const std::string&>()) ? nullptr : &value.get_ref<const std::string&>();
+    if (value.is_string())
+        return isValidUTF8(value.get_ref<const std::string&>()) ? nullptr
+                                                                : &value.get_ref<const std::string&>();
     for (auto item = value.begin(); value.is_structured() && item != value.end(); ++item) {
         if (value.is_object() && !isValidUTF8(item.key())) return &item.key();
         if (const auto* found = firstNonUTF8(*item)) return found;
@@ -158,7 +161,8 @@ nlohmann::json DAWClient::decodeReply(const std::string& line, std::int64_t id) 
     require(reply.is_object(), invalid);
     const auto idField = reply.find("id");
     require(idField != reply.end() && idField->is_number_integer() && !idField->is_number_float() &&
-                idField->get<std::int64_t>() == id && !(idField->is_number_unsigned() && idField->get<std::uint64_t>() > INT64_MAX),
+                idField->get<std::int64_t>() == id &&
+                !(idField->is_number_unsigned() && idField->get<std::uint64_t>() > INT64_MAX),
             invalid);
     const auto result = reply.find("result");
     require(result != reply.end() && result->is_object(), invalid);

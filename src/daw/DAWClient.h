@@ -48,7 +48,7 @@ private:
     std::string receiveLine();
 
     SpawnedProcess process_;
-    FileHandle toUtility_;  // our end of the utility's standard input
+    FileHandle toUtility_;    // our end of the utility's standard input
     FileHandle fromUtility_;  // our end of its standard output
     std::int64_t sequence_ = 0;
     std::string buffer_;

@@ -8,35 +8,41 @@
 #include <exception>
 #include <thread>
 
-#include "daw/ChildProcess.h"
-#include "export/PackageWriter.h"
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
 #include "base/JSONFields.h"
 #include "base/JSONParse.h"
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 #include "base/UnicodeText.h"
-#include "base/LossyUTF8.h"
+#include "daw/ChildProcess.h"
+#include "export/PackageWriter.h"
 
 namespace oravi::HandoffBridge {
 
 namespace fs = std::filesystem;
 
 const std::vector<Target>& allTargets() {
-    static const std::vector<Target> targets{Target::live, Target::cubase, Target::nuendo12,
+    static const std::vector<Target> targets{Target::live,   Target::cubase,   Target::nuendo12,
                                              Target::reaper, Target::protools, Target::all};
     return targets;
 }
 
 std::string rawValue(Target target) {
     switch (target) {
-        case Target::live: return "live";
-        case Target::cubase: return "cubase";
-        case Target::nuendo12: return "nuendo12";
-        case Target::reaper: return "reaper";
-        case Target::protools: return "protools";
-        case Target::all: return "all";
+        case Target::live:
+            return "live";
+        case Target::cubase:
+            return "cubase";
+        case Target::nuendo12:
+            return "nuendo12";
+        case Target::reaper:
+            return "reaper";
+        case Target::protools:
+            return "protools";
+        case Target::all:
+            return "all";
     }
     return "all";
 }
@@ -49,20 +55,29 @@ std::optional<Target> targetFromRaw(const std::string& raw) {
 
 std::string arguments(Target target) {
     switch (target) {
-        case Target::nuendo12: return "nuendo";
-        case Target::all: return "live,cubase,nuendo,reaper,protools";
-        default: return rawValue(target);
+        case Target::nuendo12:
+            return "nuendo";
+        case Target::all:
+            return "live,cubase,nuendo,reaper,protools";
+        default:
+            return rawValue(target);
     }
 }
 
 std::string label(Target target) {
     switch (target) {
-        case Target::live: return "Ableton Live";
-        case Target::cubase: return uiText("Cubase／Nuendo 14以上", "Cubase / Nuendo 14+");
-        case Target::nuendo12: return uiText("Nuendo 12（AAF＋MIDI）", "Nuendo 12 (AAF + MIDI)");
-        case Target::reaper: return "REAPER";
-        case Target::protools: return "Pro Tools";
-        case Target::all: return uiText("全部DAW", "All DAWs");
+        case Target::live:
+            return "Ableton Live";
+        case Target::cubase:
+            return uiText("Cubase／Nuendo 14以上", "Cubase / Nuendo 14+");
+        case Target::nuendo12:
+            return uiText("Nuendo 12（AAF＋MIDI）", "Nuendo 12 (AAF + MIDI)");
+        case Target::reaper:
+            return "REAPER";
+        case Target::protools:
+            return "Pro Tools";
+        case Target::all:
+            return uiText("全部DAW", "All DAWs");
     }
     return {};
 }
@@ -122,8 +137,9 @@ Result decodeResult(const std::string& text) {
 
 }  // namespace
 
-Result run(const fs::path& package, const fs::path& output, Target target, const std::optional<fs::path>& baseline,
-           const std::optional<std::string>& entry, const fs::path& toolProgram, ProgressObserver* progress) {
+Result run(const fs::path& package, const fs::path& output, Target target,
+           const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
+           const fs::path& toolProgram, ProgressObserver* progress) {
     ProgressTracker tracker(progress);
     tracker.begin(ProgressStep::handingOff, 0);
     struct stat existing {};
@@ -175,8 +191,9 @@ Result run(const fs::path& package, const fs::path& output, Target target, const
 }
 
 std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
-                                         const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
-                                         const fs::path& toolProgram, ProgressObserver* progress) {
+                                         const std::optional<fs::path>& baseline,
+                                         const std::optional<std::string>& entry, const fs::path& toolProgram,
+                                         ProgressObserver* progress) {
     const auto named = splitDestination(output);
     const auto package = named.folder / (named.name.string() + " - Show Package");
     Velmora::exportShow(show, package, progress);

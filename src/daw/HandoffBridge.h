@@ -36,8 +36,8 @@ Result run(const std::filesystem::path& package, const std::filesystem::path& ou
 
 // Exports a package named "<output> - Show Package" beside `output`, then runs the tool on it; a
 // failed run removes that package again.
-std::pair<Result, std::filesystem::path> exportAndRun(const LoadedShow& show, const std::filesystem::path& output,
-                                                      Target target,
+std::pair<Result, std::filesystem::path> exportAndRun(const LoadedShow& show,
+                                                      const std::filesystem::path& output, Target target,
                                                       const std::optional<std::filesystem::path>& baseline,
                                                       const std::optional<std::string>& entry,
                                                       const std::filesystem::path& toolProgram = tool(),

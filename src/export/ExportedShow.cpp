@@ -15,8 +15,12 @@ void to_json(nlohmann::json& out, const ScheduledSong& song) {
 }
 
 void to_json(nlohmann::json& out, const ExportedShow& show) {
-    out = {{"schema", show.schema},   {"title", show.title},     {"sampleRate", show.sampleRate},
-           {"timecodeFPS", show.timecodeFPS}, {"media", show.media}, {"setlist", show.setlist},
+    out = {{"schema", show.schema},
+           {"title", show.title},
+           {"sampleRate", show.sampleRate},
+           {"timecodeFPS", show.timecodeFPS},
+           {"media", show.media},
+           {"setlist", show.setlist},
            {"patch", show.patch}};
 }
 

@@ -19,7 +19,7 @@ struct ExportedShow {
     std::int64_t timecodeFPS = 0;
     std::map<std::string, std::string> media;  // package-relative path → fingerprint, all but show.json
     std::vector<ScheduledSong> setlist;
-    std::vector<ShowProject::Patch> patch;     // in port order
+    std::vector<ShowProject::Patch> patch;  // in port order
 };
 
 void to_json(nlohmann::json& out, const ScheduledSong& song);

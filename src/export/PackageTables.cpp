@@ -15,7 +15,8 @@ std::string csv(const std::vector<std::vector<std::string>>& rows) {
             if (i > 0) text += ',';
             text += '"';
             const auto trimmed = unicode::trimmed(field);
-            if (!trimmed.empty() && (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
+            if (!trimmed.empty() &&
+                (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
                 text += '\'';
             for (const char c : field) {
                 if (c == '"') text += '"';
@@ -52,7 +53,8 @@ std::vector<CueRow> cueRows(const ScheduledSong& song, const std::vector<ShowPro
         row.tick = cue.tick;
         row.songSample = clock.frameAt(cue.tick);
         row.showSample = row.songSample + song.startFrame;
-        row.timecodeFrame = song.entry.timecodeStartFrame + (row.songSample * timecodeFPS) / clock.sampleRate();
+        row.timecodeFrame =
+            song.entry.timecodeStartFrame + (row.songSample * timecodeFPS) / clock.sampleRate();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -75,20 +77,23 @@ std::string patchTable(const std::vector<ShowProject::Patch>& patch) {
             if (!ports.empty()) ports += '/';
             ports += std::to_string(port);
         }
-        const auto source = row.role == "ltc" ? "reference only" : row.role == "click" ? "generated click.wav" : "stem by role";
+        const auto source = row.role == "ltc"     ? "reference only"
+                            : row.role == "click" ? "generated click.wav"
+                                                  : "stem by role";
         rows.push_back({row.role, rawValue(row.destination), ports, source});
     }
     return csv(rows);
 }
 
 std::string setlistTable(const std::vector<ScheduledSong>& songs) {
-    std::vector<std::vector<std::string>> rows{{"index", "entry", "song", "revision", "start_sample", "end_sample",
-                                                "overlap_samples", "timecode_start_frame", "folder"}};
+    std::vector<std::vector<std::string>> rows{{"index", "entry", "song", "revision", "start_sample",
+                                                "end_sample", "overlap_samples", "timecode_start_frame",
+                                                "folder"}};
     for (const auto& song : songs)
         rows.push_back({std::to_string(song.index), song.entry.id, song.title, song.entry.revision,
                         std::to_string(song.startFrame), std::to_string(song.endFrame),
-                        std::to_string(song.entry.overlapFrames), std::to_string(song.entry.timecodeStartFrame),
-                        song.folder});
+                        std::to_string(song.entry.overlapFrames),
+                        std::to_string(song.entry.timecodeStartFrame), song.folder});
     return csv(rows);
 }
 

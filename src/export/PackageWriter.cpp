@@ -9,19 +9,19 @@
 #include <optional>
 #include <thread>
 
-#include "io/OutputFile.h"
-#include "export/PackageTables.h"
-#include "io/StagingFolder.h"
-#include "export/WaveWriter.h"
-#include "inspect/RevisionMIDI.h"
-#include "io/WriteCalls.h"
-#include "base/FileIdentity.h"
 #include "base/DestinationParts.h"
+#include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/PlatformError.h"
+#include "export/PackageTables.h"
+#include "export/WaveWriter.h"
+#include "inspect/RevisionMIDI.h"
+#include "io/OutputFile.h"
+#include "io/StagingFolder.h"
+#include "io/WriteCalls.h"
 
 namespace oravi::Velmora {
 
@@ -42,8 +42,10 @@ void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedSh
             fresh = readRevisionMIDI(*midiFile, folder);
         } catch (const std::exception&) {
         }
-        require(fresh && *fresh == *scan.tempo,
-                [&] { return song.title + "的「" + *midiFile + "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。"; });
+        require(fresh && *fresh == *scan.tempo, [&] {
+            return song.title + "的「" + *midiFile +
+                   "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。";
+        });
     }
 }
 
@@ -69,8 +71,8 @@ struct FileJob {
 };
 
 // Writes "tempo.mid", "tempo.json" and "click.wav"; returns their fingerprints in that order.
-std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const TempoMap& tempo, std::int64_t sampleRate,
-                                            const fs::path& folder) {
+std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const TempoMap& tempo,
+                                            std::int64_t sampleRate, const fs::path& folder) {
     const SampleClock clock(tempo, sampleRate);
     const auto length = song.endFrame - song.startFrame;
     const auto lastTick = clock.lastTickBefore(length);
@@ -96,8 +98,10 @@ PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destina
     const auto target = parent / named.name;
     const auto sourceFolder = show.source.parent_path().string();
     const auto parentText = parent.string();
-    const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
-    require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) || isSameOrInside(parent, sourceFolder)),
+    const auto sourcePrefix =
+        sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
+    require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) ||
+              isSameOrInside(parent, sourceFolder)),
             "請把演出包匯出到來源工作單資料夾以外的位置。");
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
@@ -138,8 +142,8 @@ std::vector<std::int64_t> beginExport(ProgressTracker& tracker, const std::vecto
         try {
             if (const auto k = jobs[j].stem) {
                 const auto& stem = song.stems[*k];
-                jobBytes[j] =
-                    static_cast<std::int64_t>(waveLayout(stem.audioFormat, stem.channels, stem.bitDepth, frames).totalBytes);
+                jobBytes[j] = static_cast<std::int64_t>(
+                    waveLayout(stem.audioFormat, stem.channels, stem.bitDepth, frames).totalBytes);
             } else {
                 jobBytes[j] = static_cast<std::int64_t>(waveLayout(1, 1, 16, frames).totalBytes);
             }
@@ -177,9 +181,10 @@ private:
 
 // Writes every revision's files into the staging folder; returns, per song that writes its
 // revision, the files' fingerprints in the order of fileNames().
-std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
-                                                     const std::vector<FileJob>& jobs, const fs::path& staging,
-                                                     ProgressTracker& tracker) {
+std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
+                                                     const std::vector<ScheduledSong>& songs,
+                                                     const std::vector<FileJob>& jobs,
+                                                     const fs::path& staging, ProgressTracker& tracker) {
     const auto jobBytes = beginExport(tracker, songs, jobs);
     std::vector<std::vector<std::string>> fingerprintsOf(songs.size());
     FirstFailure failures(jobs.size());
@@ -210,10 +215,11 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show, con
                 tracker.song(jobs[j].song + 1);
                 if (const auto k = jobs[j].stem) {
                     const auto& stem = song.stems[*k];
-                    fingerprints[*k] = writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
+                    fingerprints[*k] =
+                        writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
                 } else {
-                    const auto written =
-                        writeTempoAndClick(song, *show.scan(song.entry).tempo, show.project.sampleRate, folder);
+                    const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo,
+                                                            show.project.sampleRate, folder);
                     std::copy(written.begin(), written.end(), fingerprints.end() - 3);
                 }
                 tracker.advance(jobBytes[j]);
@@ -260,8 +266,8 @@ std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::v
     return cues;
 }
 
-void writeTables(const ShowProject& project, const std::vector<ScheduledSong>& songs, std::vector<CueRow> cues,
-                 const fs::path& staging, ExportedShow& exported) {
+void writeTables(const ShowProject& project, const std::vector<ScheduledSong>& songs,
+                 std::vector<CueRow> cues, const fs::path& staging, ExportedShow& exported) {
     const auto writeTable = [&](const char* file, const std::string& text) {
         exported.media[file] = writeNewFile(staging / file, text.data(), text.size());
     };
@@ -270,8 +276,8 @@ void writeTables(const ShowProject& project, const std::vector<ScheduledSong>& s
     writeTable("cues.csv", cueTable(std::move(cues), project.timecodeFPS));
 }
 
-void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>& songs, const fs::path& staging,
-                   ExportedShow& exported) {
+void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>& songs,
+                   const fs::path& staging, ExportedShow& exported) {
     exported.schema = 1;
     exported.title = project.title;
     exported.sampleRate = project.sampleRate;

@@ -32,20 +32,22 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
             throw ShowError(title + "／" + scan.revision.title + " · " + scan.problems.front());
         const auto overlap = entry.overlapFrames;
         const auto length = scan.songFrames;
-        require(overlap == 0 || (overlap < length && overlap < previousLength), [&] { return title + "的尾音交疊須短於前後兩首。"; });
+        require(overlap == 0 || (overlap < length && overlap < previousLength),
+                [&] { return title + "的尾音交疊須短於前後兩首。"; });
         const auto startFrame = cursor - overlap;
         const auto endFrame = startFrame + length;
         cursor = endFrame;
 
-        const auto timecodeFrames = (length * project.timecodeFPS + project.sampleRate - 1) / project.sampleRate;
+        const auto timecodeFrames =
+            (length * project.timecodeFPS + project.sampleRate - 1) / project.sampleRate;
         const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
         bool collides = block.end > project.timecodeFPS * 86400;
         for (const auto& earlier : claimed) collides = collides || block.overlaps(earlier);
         require(!collides, [&] { return title + "的timecode區段重疊或超出24小時。"; });
         claimed.push_back(block);
 
-        songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame, endFrame,
-                         scan.tempoLabel, "Songs/" + entry.id, scan.stems});
+        songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame,
+                         endFrame, scan.tempoLabel, "Songs/" + entry.id, scan.stems});
         previousLength = length;
     }
     return songs;

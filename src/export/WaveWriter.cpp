@@ -37,8 +37,9 @@ bool holdsContent(const std::filesystem::path& url, const std::string& sha256) {
 
 }  // namespace
 
-std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
-                                      std::int64_t rate, std::int64_t depth, std::int64_t frames, WaveLayout& layout) {
+std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format,
+                                      std::int64_t channels, std::int64_t rate, std::int64_t depth,
+                                      std::int64_t frames, WaveLayout& layout) {
     layout = waveLayout(format, channels, depth, frames);
     const auto header = waveHeader(format, channels, rate, depth, frames);
     auto file = std::make_unique<BlockOutput>(url, layout.totalBytes);
@@ -60,7 +61,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
-    auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
+    auto output =
+        openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
     require(lead + stem.payloadBytes <= layout.dataBytes, [&] { return name + "超出歌曲長度。"; });
     output->zeros(lead);
@@ -77,12 +79,15 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
         // Pieces never straddle the start or the end of the audio.
         std::span<std::uint8_t> piece;
         if (position < payloadStart)
-            piece = {outside.data(), static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadStart - position))};
+            piece = {outside.data(),
+                     static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadStart - position))};
         else if (position < payloadEnd)
-            piece = output->room(static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadEnd - position)));
+            piece = output->room(
+                static_cast<std::size_t>(std::min<std::uint64_t>(copyPiece, payloadEnd - position)));
         else
             piece = {outside.data(), copyPiece};
-        const auto got = readFully(source.get(), piece.data(), piece.size(), static_cast<std::int64_t>(position), stem.source);
+        const auto got = readFully(source.get(), piece.data(), piece.size(),
+                                   static_cast<std::int64_t>(position), stem.source);
         sourceHash.update(piece.data(), got);
         if (position >= payloadStart && position < payloadEnd) output->commit(got);
         position += got;
@@ -107,9 +112,11 @@ ClickSounds clickSounds(std::int64_t rate) {
         std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)));
         for (std::int64_t i = 0; i < length; ++i) {
             const double fall = 1.0 - static_cast<double>(i) / static_cast<double>(length);
-            const double envelope = std::min(static_cast<double>(i) / static_cast<double>(attack), 1.0) * (fall * fall);
+            const double envelope =
+                std::min(static_cast<double>(i) / static_cast<double>(attack), 1.0) * (fall * fall);
             const double amplitude = envelope * peak;
-            const double sample = std::sin(static_cast<double>(i) * k / static_cast<double>(rate)) * amplitude;
+            const double sample =
+                std::sin(static_cast<double>(i) * k / static_cast<double>(rate)) * amplitude;
             samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(sample);  // towards zero
         }
         return samples;
@@ -132,7 +139,8 @@ std::string writeClick(const std::filesystem::path& url, std::int64_t frames, st
         const auto next = k + 1 < positions.size() ? positions[k + 1].frame : frames;
         const auto length = std::min(next - frame, soundLength);
         // A click before the last one written, or at or after the end of the song, cannot be placed.
-        require(length > 0 && frame >= written && frame + length <= frames, "相鄰click無法在目前取樣率分開。");
+        require(length > 0 && frame >= written && frame + length <= frames,
+                "相鄰click無法在目前取樣率分開。");
         const auto& sound = positions[k].accent ? sounds.accented : sounds.normal;
         bytes.resize(static_cast<std::size_t>(length) * 2);
         for (std::int64_t i = 0; i < length; ++i) {

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "io/BlockOutput.h"
-#include "wav/WaveHeader.h"
 #include "inspect/Stem.h"
+#include "io/BlockOutput.h"
 #include "tempo/SampleClock.h"
+#include "wav/WaveHeader.h"
 
 namespace oravi {
 
 // Creates a new, silent WAV file of its full size, never replacing anything, and returns it
 // positioned at the first audio byte: the header is already given (and fingerprinted), and the
 // caller gives the rest of the file, front to back.
-std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format, std::int64_t channels,
-                                     std::int64_t rate, std::int64_t depth, std::int64_t frames,
-                                     WaveLayout& layout);
+std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format,
+                                      std::int64_t channels, std::int64_t rate, std::int64_t depth,
+                                      std::int64_t frames, WaveLayout& layout);
 
 // Copies the stem's audio into a new file of `totalFrames` frames at the stem's start, checking the
 // source's fingerprint before the copy and over the bytes copied.

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
+#include <memory>
 
 #include "base/FileHandle.h"
 #include "base/Messages.h"
@@ -41,7 +41,8 @@ std::vector<std::string> listStemFiles(const std::filesystem::path& folder) {
     // Opened without following a link, so a folder swapped for one after the check is refused too.
     FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!handle) {
-        if (errno == ELOOP || errno == ENOTDIR) throw ShowError(uiText("歌曲資料夾無法讀取。", "The song folder cannot be read."));
+        if (errno == ELOOP || errno == ENOTDIR)
+            throw ShowError(uiText("歌曲資料夾無法讀取。", "The song folder cannot be read."));
         throwPlatformError("open", folder);
     }
     const std::unique_ptr<DIR, CloseDirectory> directory(::fdopendir(handle.get()));
@@ -60,7 +61,8 @@ std::vector<std::string> listStemFiles(const std::filesystem::path& folder) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (auto& name : names) keyed.emplace_back(unicode::nfc(name), std::move(name));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     names.clear();
     for (auto& [key, name] : keyed) names.push_back(std::move(name));
     return names;

@@ -31,7 +31,9 @@ bool knownAndDifferent(const Stem& a, const Stem& b) {
            (a.frames >= 1 && b.frames >= 1 && a.frames != b.frames);
 }
 
-bool partlyUnknown(const Stem& a, const Stem& b) { return !a.sha256 || !b.sha256 || !a.startFrame || !b.startFrame; }
+bool partlyUnknown(const Stem& a, const Stem& b) {
+    return !a.sha256 || !b.sha256 || !a.startFrame || !b.startFrame;
+}
 
 }  // namespace
 

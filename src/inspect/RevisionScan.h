@@ -13,10 +13,10 @@ namespace oravi {
 
 struct RevisionScan {
     ShowProject::Revision revision;
-    std::vector<Stem> stems;         // in folder-listing order
-    std::optional<TempoMap> tempo;   // absent when the tempo source is missing, doubled or unusable
-    std::string tempoLabel;          // "SMF · <file>", "工作單事件" or "未設定"
-    std::int64_t songFrames = 0;     // output length; 0 when no valid length could be set
+    std::vector<Stem> stems;        // in folder-listing order
+    std::optional<TempoMap> tempo;  // absent when the tempo source is missing, doubled or unusable
+    std::string tempoLabel;         // "SMF · <file>", "工作單事件" or "未設定"
+    std::int64_t songFrames = 0;    // output length; 0 when no valid length could be set
     std::vector<std::string> problems;
     std::vector<std::string> notes;
 

@@ -20,10 +20,8 @@ std::string translated(const EnglishLabels& english, const std::string& key) {
 
 std::string placement(const std::string& key) {
     static const EnglishLabels english{
-        {"起點待確認", "start not confirmed"},
-        {"人工指定", "set manually"},
-        {"BWF時間戳", "BWF timestamp"},
-        {"已確認共同起點", "confirmed common start"},
+        {"起點待確認", "start not confirmed"}, {"人工指定", "set manually"},
+        {"BWF時間戳", "BWF timestamp"},        {"已確認共同起點", "confirmed common start"},
         {"讀取失敗", "could not be read"},
     };
     return translated(english, key);

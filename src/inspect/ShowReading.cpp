@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "inspect/FolderListing.h"
-#include "inspect/LoadedShow.h"
-#include "inspect/SongInspection.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONParse.h"
 #include "base/Parallel.h"
+#include "inspect/FolderListing.h"
+#include "inspect/LoadedShow.h"
+#include "inspect/SongInspection.h"
 #include "model/Validation.h"
 
 namespace oravi::Velmora {
@@ -52,7 +52,8 @@ LoadedShow read(const std::filesystem::path& url, ProgressObserver* progress) {
     };
     std::vector<Job> jobs;
     for (const auto& song : show.project.songs)
-        for (const auto& revision : song.revisions) jobs.push_back({&revision, child(revision.folder, worksheetFolder), {}});
+        for (const auto& revision : song.revisions)
+            jobs.push_back({&revision, child(revision.folder, worksheetFolder), {}});
     if (tracker.active()) {
         std::int64_t total = 0;
         for (const auto& job : jobs) total += stemBytes(job.folder);

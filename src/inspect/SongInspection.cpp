@@ -3,13 +3,13 @@
 #include <map>
 #include <set>
 
-#include "inspect/FolderListing.h"
-#include "inspect/RevisionMIDI.h"
-#include "inspect/StemAnalysis.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/UnicodeText.h"
+#include "inspect/FolderListing.h"
+#include "inspect/RevisionMIDI.h"
+#include "inspect/StemAnalysis.h"
 #include "model/ShowRules.h"
 #include "tempo/SampleClock.h"
 
@@ -23,11 +23,12 @@ constexpr std::int64_t clickBound = 50000;
 // Throws for a folder that cannot be listed or holds the wrong number of files.
 void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const ShowProject& project) {
     const auto names = listStemFiles(folder);
-    require(!names.empty() && names.size() <= 256,
-            "歌曲資料夾須包含1至256個WAV/BWF。", "The song folder must hold 1 to 256 WAV/BWF files.");
+    require(!names.empty() && names.size() <= 256, "歌曲資料夾須包含1至256個WAV/BWF。",
+            "The song folder must hold 1 to 256 WAV/BWF files.");
 
     scan.stems.resize(names.size());
-    parallelFor(names.size(), [&](std::size_t i) { scan.stems[i] = stem(folder / names[i], scan.revision, project); });
+    parallelFor(names.size(),
+                [&](std::size_t i) { scan.stems[i] = stem(folder / names[i], scan.revision, project); });
 
     if (scan.revision.stems) {
         const std::set<std::string> listed(names.begin(), names.end());
@@ -41,7 +42,8 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
     for (const auto& stem : scan.stems)
         if (!stem.role.empty()) ++roleCounts[stem.role];
     for (const auto& [role, count] : roleCounts)
-        if (count > 1) scan.problems.push_back(role + "有多個stem，請指定不同的角色，或在來源DAW先合成一個stem。");
+        if (count > 1)
+            scan.problems.push_back(role + "有多個stem，請指定不同的角色，或在來源DAW先合成一個stem。");
 
     std::map<std::string, std::vector<std::string>> namesByContent;
     for (const auto& stem : scan.stems)
@@ -60,7 +62,8 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
 TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
     const auto& revision = scan.revision;
     require(revision.midiFile.has_value() != revision.tempo.has_value(),
-            "請只指定一種tempo來源，SMF或工作單事件。", "Give one tempo source only: an SMF or worksheet events.");
+            "請只指定一種tempo來源，SMF或工作單事件。",
+            "Give one tempo source only: an SMF or worksheet events.");
     if (revision.midiFile) {
         auto map = readRevisionMIDI(*revision.midiFile, folder);
         scan.tempoLabel = "SMF · " + *revision.midiFile;
@@ -96,7 +99,8 @@ void checkTempo(RevisionScan& scan, const ShowProject& project) {
     for (const auto& cue : scan.revision.cues)
         if (cue.tick < 0 || cue.tick > lastTick || unicode::trimmed(cue.name).empty())
             scan.problems.push_back("Cue「" + cue.name + "」缺名稱或超出音訊範圍。");
-    if (clock.clickCount(lastTick) > clickBound) scan.problems.push_back("單曲click事件超過50,000，請檢查拍號或速度。");
+    if (clock.clickCount(lastTick) > clickBound)
+        scan.problems.push_back("單曲click事件超過50,000，請檢查拍號或速度。");
 }
 
 }  // namespace

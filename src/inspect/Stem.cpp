@@ -9,10 +9,11 @@ std::string Stem::differenceLabel() const {
 }
 
 void to_json(nlohmann::json& out, const Stem& stem) {
-    out = {{"sourceName", stem.sourceName}, {"role", stem.role},         {"frames", stem.frames},
-           {"placement", stem.placement},   {"channels", stem.channels}, {"sampleRate", stem.sampleRate},
-           {"bitDepth", stem.bitDepth},     {"audioFormat", stem.audioFormat}, {"problems", stem.problems},
-           {"notes", stem.notes}};
+    out = {{"sourceName", stem.sourceName}, {"role", stem.role},
+           {"frames", stem.frames},         {"placement", stem.placement},
+           {"channels", stem.channels},     {"sampleRate", stem.sampleRate},
+           {"bitDepth", stem.bitDepth},     {"audioFormat", stem.audioFormat},
+           {"problems", stem.problems},     {"notes", stem.notes}};
     if (stem.startFrame) out["startFrame"] = *stem.startFrame;
     if (stem.sourceTimeReference) out["sourceTimeReference"] = *stem.sourceTimeReference;
     if (stem.sha256) out["sha256"] = *stem.sha256;

@@ -14,16 +14,16 @@
 namespace oravi {
 
 struct Stem {
-    std::string sourceName;                 // file name with extension
-    std::string role;                       // empty when undecided, or for click / timecode references
-    std::int64_t frames = 0;                // sample frames in the data chunk; 0 when unreadable
+    std::string sourceName;                  // file name with extension
+    std::string role;                        // empty when undecided, or for click / timecode references
+    std::int64_t frames = 0;                 // sample frames in the data chunk; 0 when unreadable
     std::optional<std::int64_t> startFrame;  // offset from the song's start; absent while unconfirmed
-    std::string placement;                  // how the start was decided (stored Chinese label)
+    std::string placement;                   // how the start was decided (stored Chinese label)
     std::optional<std::uint64_t> sourceTimeReference;  // BWF time reference, when a bext chunk was read
     std::int64_t channels = 0;
     std::int64_t sampleRate = 0;
     std::int64_t bitDepth = 0;
-    std::int64_t audioFormat = 0;  // 1 integer PCM, 3 float
+    std::int64_t audioFormat = 0;       // 1 integer PCM, 3 float
     std::optional<std::string> sha256;  // only for stems without problems
     std::vector<std::string> problems;
     std::vector<std::string> notes;

@@ -1,10 +1,10 @@
 #include "inspect/StemAnalysis.h"
 
 #include "base/Fingerprint.h"
-#include "inspect/SuggestedRole.h"
 #include "base/GuardedFiles.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
+#include "inspect/SuggestedRole.h"
 #include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
 
@@ -26,8 +26,9 @@ Stem readFailure(Stem stem, const std::string& reason, bool keepNotes) {
 }
 
 bool isUsable(const WAVParseResult& header, std::int64_t limit) {
-    return header.format && header.sampleCount && header.dataOffset && *header.sampleCount != 0 && limit != 0 &&
-           *header.sampleCount <= static_cast<std::uint64_t>(limit) && header.dataIsAligned && !header.truncated;
+    return header.format && header.sampleCount && header.dataOffset && *header.sampleCount != 0 &&
+           limit != 0 && *header.sampleCount <= static_cast<std::uint64_t>(limit) && header.dataIsAligned &&
+           !header.truncated;
 }
 
 bool isSupportedFormat(const WAVFormat& format) {
@@ -43,7 +44,8 @@ std::string withoutLastExtension(const std::string& name) {
 // Decides the start by the first rule that applies; adds the unconfirmed-start problem or the
 // padding note.
 void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placement,
-                const ShowProject::Revision& revision, const std::optional<BWFExtension>& bext, std::int64_t limit) {
+                const ShowProject::Revision& revision, const std::optional<BWFExtension>& bext,
+                std::int64_t limit) {
     std::optional<std::int64_t> start;
     if (placement && placement->frames) {
         const auto frames = *placement->frames;
@@ -52,8 +54,8 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
             start = frames;
         } else {
             stem.placement = "起點待確認";
-            stem.problems.push_back("偏移" + std::to_string(frames) + "超出範圍，可填0至" + std::to_string(limit) +
-                                    " samples（60分鐘）。");
+            stem.problems.push_back("偏移" + std::to_string(frames) + "超出範圍，可填0至" +
+                                    std::to_string(limit) + " samples（60分鐘）。");
             return;
         }
     } else if (revision.bwfOrigin) {
@@ -77,7 +79,8 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
     if (*start > 0) stem.notes.push_back("開始前補" + std::to_string(*start) + " frames，不移動檔內音訊。");
 }
 
-Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revision, const ShowProject& project) {
+Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revision,
+             const ShowProject& project) {
     Stem stem;
     stem.source = url;
     // The name is shown, compared and written into the manifest as text; a name that is not UTF-8
@@ -85,7 +88,8 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     const auto rawName = url.filename().string();
     stem.sourceName = decodeUTF8Lossy(rawName);
     if (stem.sourceName != rawName)
-        stem.problems.push_back(uiText("檔名不是有效的UTF-8，請改名。", "The file name is not valid UTF-8. Rename the file."));
+        stem.problems.push_back(
+            uiText("檔名不是有效的UTF-8，請改名。", "The file name is not valid UTF-8. Rename the file."));
     const auto limit = ShowRules::longestSongFrames(project.sampleRate);
 
     std::optional<ShowProject::Placement> placement;
@@ -93,8 +97,9 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
         if (const auto found = revision.stems->find(stem.sourceName); found != revision.stems->end())
             placement = found->second;
     }
-    stem.role = placement && placement->role ? *placement->role
-                                             : suggestedRole(withoutLastExtension(stem.sourceName), project.patch);
+    stem.role = placement && placement->role
+                    ? *placement->role
+                    : suggestedRole(withoutLastExtension(stem.sourceName), project.patch);
 
     const auto firstRowFor = [&](const std::string& role) -> const ShowProject::Patch* {
         for (const auto& row : project.patch)
@@ -122,13 +127,14 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
                                   "The WAV data is incomplete or longer than the 60-minute limit per stem."),
                            false);
     const auto& format = *walk.format;
-    if (!isSupportedFormat(format)) stem.problems.push_back("支援mono／stereo PCM16/24/32及32-bit float RIFF WAV/BWF。");
+    if (!isSupportedFormat(format))
+        stem.problems.push_back("支援mono／stereo PCM16/24/32及32-bit float RIFF WAV/BWF。");
     if (static_cast<std::int64_t>(format.sampleRate) != project.sampleRate)
         stem.problems.push_back("取樣率" + std::to_string(format.sampleRate) + "與Show的" +
                                 std::to_string(project.sampleRate) + "不符，請先在來源DAW確認並轉換。");
     if (patchRow && patchRow->ports.size() != format.channels)
-        stem.problems.push_back(std::to_string(format.channels) + "聲道與" + std::to_string(patchRow->ports.size()) +
-                                "路輸出不符。");
+        stem.problems.push_back(std::to_string(format.channels) + "聲道與" +
+                                std::to_string(patchRow->ports.size()) + "路輸出不符。");
 
     placeStart(stem, placement, revision, walk.bext, limit);
 
@@ -156,7 +162,8 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
 
 }  // namespace
 
-Stem stem(const std::filesystem::path& url, const ShowProject::Revision& revision, const ShowProject& project) {
+Stem stem(const std::filesystem::path& url, const ShowProject::Revision& revision,
+          const ShowProject& project) {
     try {
         return analyse(url, revision, project);
     } catch (const std::exception& error) {

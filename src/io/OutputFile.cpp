@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "io/WriteCalls.h"
 #include "base/GuardedFiles.h"
 #include "base/PlatformError.h"
+#include "io/WriteCalls.h"
 
 namespace oravi {
 
@@ -28,7 +28,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::extend(std::uint64_t size) {
-    if (writeCalls().ftruncate(descriptor_, static_cast<off_t>(size)) != 0) throwPlatformError("extend", url_);
+    if (writeCalls().ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
+        throwPlatformError("extend", url_);
 }
 
 void OutputFile::write(const void* bytes, std::size_t size, std::uint64_t offset) {
@@ -94,7 +95,8 @@ std::string copyToNewFile(const std::filesystem::path& from, const std::filesyst
     std::vector<std::uint8_t> buffer(1 << 20);
     std::uint64_t offset = 0;
     while (true) {
-        const auto got = readFully(source.get(), buffer.data(), buffer.size(), static_cast<std::int64_t>(offset), from);
+        const auto got =
+            readFully(source.get(), buffer.data(), buffer.size(), static_cast<std::int64_t>(offset), from);
         if (got == 0) break;
         file.write(buffer.data(), got, offset);
         file.hash(buffer.data(), got);

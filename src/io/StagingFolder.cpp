@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "io/WriteCalls.h"
 #include "base/PlatformError.h"
+#include "io/WriteCalls.h"
 
 namespace oravi {
 
@@ -23,8 +23,10 @@ void removeTree(const fs::path& folder) {
         entries.push_back(*it);
     for (const auto& entry : entries) {
         std::error_code ignored;
-        if (entry.symlink_status(ignored).type() == fs::file_type::directory) removeTree(entry.path());
-        else writeCalls().unlink(entry.path().c_str());
+        if (entry.symlink_status(ignored).type() == fs::file_type::directory)
+            removeTree(entry.path());
+        else
+            writeCalls().unlink(entry.path().c_str());
     }
     writeCalls().rmdir(folder.c_str());
 }

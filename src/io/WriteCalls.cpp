@@ -17,7 +17,9 @@ WriteCalls& installed() {
 WriteCalls WriteCalls::system() {
     WriteCalls calls;
     calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
-    calls.pwrite = [](int fd, const void* bytes, size_t size, off_t offset) { return ::pwrite(fd, bytes, size, offset); };
+    calls.pwrite = [](int fd, const void* bytes, size_t size, off_t offset) {
+        return ::pwrite(fd, bytes, size, offset);
+    };
     calls.ftruncate = [](int fd, off_t size) { return ::ftruncate(fd, size); };
     calls.setDirect = [](int fd, bool on) {
         const int flags = ::fcntl(fd, F_GETFL);
@@ -37,7 +39,9 @@ WriteCalls WriteCalls::system() {
 
 const WriteCalls& writeCalls() { return installed(); }
 
-ScopedWriteCalls::ScopedWriteCalls(WriteCalls calls) : previous_(installed()) { installed() = std::move(calls); }
+ScopedWriteCalls::ScopedWriteCalls(WriteCalls calls) : previous_(installed()) {
+    installed() = std::move(calls);
+}
 
 ScopedWriteCalls::~ScopedWriteCalls() { installed() = std::move(previous_); }
 

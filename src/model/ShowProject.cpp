@@ -22,9 +22,12 @@ std::vector<T> arrayOf(const json& value) {
 
 std::string rawValue(ShowProject::Destination destination) {
     switch (destination) {
-        case ShowProject::Destination::foh: return "FOH";
-        case ShowProject::Destination::iem: return "IEM";
-        case ShowProject::Destination::control: return "CONTROL";
+        case ShowProject::Destination::foh:
+            return "FOH";
+        case ShowProject::Destination::iem:
+            return "IEM";
+        case ShowProject::Destination::control:
+            return "CONTROL";
     }
     return "FOH";
 }
@@ -50,8 +53,10 @@ void from_json(const json& in, ShowProject::Patch& value) {
     const auto& destination = required(in, "destination");
     const auto parsed = destinationFromRaw(string(destination));
     if (!parsed)
-        throw json::type_error::create(302, "unknown destination \"" + destination.get<std::string>() +
-                                                "\"; expected FOH, IEM or CONTROL", &destination);
+        throw json::type_error::create(
+            302,
+            "unknown destination \"" + destination.get<std::string>() + "\"; expected FOH, IEM or CONTROL",
+            &destination);
     value.destination = *parsed;
     value.ports.clear();
     for (const auto& port : array(required(in, "ports"))) value.ports.push_back(int64(port));
@@ -71,9 +76,7 @@ void from_json(const json& in, ShowProject::Placement& value) {
     if (const auto* frames = optional(in, "frames")) value.frames = int64(*frames);
 }
 
-void to_json(json& out, const ShowProject::Cue& value) {
-    out = {{"tick", value.tick}, {"name", value.name}};
-}
+void to_json(json& out, const ShowProject::Cue& value) { out = {{"tick", value.tick}, {"name", value.name}}; }
 
 void from_json(const json& in, ShowProject::Cue& value) {
     value.tick = int64(required(in, "tick"));
@@ -140,12 +143,8 @@ void from_json(const json& in, ShowProject::SetEntry& value) {
 }
 
 void to_json(json& out, const ShowProject& value) {
-    out = {{"schema", value.schema},
-           {"title", value.title},
-           {"sampleRate", value.sampleRate},
-           {"timecodeFPS", value.timecodeFPS},
-           {"patch", value.patch},
-           {"songs", value.songs},
+    out = {{"schema", value.schema},           {"title", value.title}, {"sampleRate", value.sampleRate},
+           {"timecodeFPS", value.timecodeFPS}, {"patch", value.patch}, {"songs", value.songs},
            {"setlist", value.setlist}};
 }
 

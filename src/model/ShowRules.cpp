@@ -15,6 +15,8 @@ bool ShowRules::routesSafely(const std::string& role, ShowProject::Destination d
     return (!toIEM || destination == Destination::iem) && (!toControl || destination == Destination::control);
 }
 
-Velmora::FrameRange Velmora::offsetRange(std::int64_t sampleRate) { return {0, ShowRules::longestSongFrames(sampleRate)}; }
+Velmora::FrameRange Velmora::offsetRange(std::int64_t sampleRate) {
+    return {0, ShowRules::longestSongFrames(sampleRate)};
+}
 
 }  // namespace oravi

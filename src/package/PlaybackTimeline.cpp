@@ -21,27 +21,29 @@ namespace {
 constexpr std::int64_t manifestBound = 33554432;
 
 void checkPackage(const ShowManifest& manifest) {
-    require(manifest.schema == 1 &&
-                ShowRules::isAllowedSampleRate(manifest.sampleRate) &&
+    require(manifest.schema == 1 && ShowRules::isAllowedSampleRate(manifest.sampleRate) &&
                 !manifest.setlist.empty() && manifest.setlist.size() <= 500,
             "演出包格式或取樣率不支援。", "This show package format or sample rate is not supported.");
 
     std::vector<std::int64_t> ports;
     for (const auto& row : manifest.patch) ports.insert(ports.end(), row.ports.begin(), row.ports.end());
     const std::set<std::int64_t> distinct(ports.begin(), ports.end());
-    require(!ports.empty() && ports.size() <= 256 && distinct.size() == ports.size() && *distinct.begin() >= 1 &&
-                *distinct.rbegin() <= 256,
+    require(!ports.empty() && ports.size() <= 256 && distinct.size() == ports.size() &&
+                *distinct.begin() >= 1 && *distinct.rbegin() <= 256,
             "實體輸出有重複或超出範圍。", "The patch repeats a physical output or uses one out of range.");
 
     for (const auto& row : manifest.patch) {
-        const bool safe = ShowRules::isMonoOrStereo(row.ports.size()) && ShowRules::routesSafely(row.role, row.destination);
-        require(safe, "演出包有不安全的Click／Guide／LTC路由。", "The show package routes Click, Guide or LTC unsafely.");
+        const bool safe =
+            ShowRules::isMonoOrStereo(row.ports.size()) && ShowRules::routesSafely(row.role, row.destination);
+        require(safe, "演出包有不安全的Click／Guide／LTC路由。",
+                "The show package routes Click, Guide or LTC unsafely.");
     }
 }
 
 // Hashes every media file (both cores; the files are independent) and reports the first failure
 // in path order, as a one-by-one check would.
-std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const fs::path& root, ProgressTracker& tracker) {
+std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const fs::path& root,
+                                            ProgressTracker& tracker) {
     struct Check {
         std::string path;
         std::string digest;
@@ -82,8 +84,10 @@ std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const 
     std::map<std::string, fs::path> verified;
     for (const auto& check : checks) {
         if (check.failure) std::rethrow_exception(check.failure);
-        require(check.actual == check.digest, [&] { return uiText(check.path + "驗證失敗，請重新匯出演出包。",
-                                                     check.path + " failed its checksum. Export the show package again."); });
+        require(check.actual == check.digest, [&] {
+            return uiText(check.path + "驗證失敗，請重新匯出演出包。",
+                          check.path + " failed its checksum. Export the show package again.");
+        });
         verified[check.path] = check.url;
     }
     return verified;
@@ -94,7 +98,8 @@ bool matchesShowFormat(const WAVParseResult& audio, std::int64_t songLength, std
     if (!audio.format || !audio.dataOffset || audio.truncated || *audio.dataOffset == 0) return false;
     if (!audio.sampleCount || static_cast<std::int64_t>(*audio.sampleCount) != songLength) return false;
     const auto& format = *audio.format;
-    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != portCount) return false;
+    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != portCount)
+        return false;
     return isSupportedEncoding(format);
 }
 
@@ -122,16 +127,16 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     for (const auto& row : manifest.patch)
         require(routing.emplace(row.role, &row).second, "路由角色重複。", "A routing role appears twice.");
     const auto click = routing.find("click");
-    require(click != routing.end() && click->second->ports.size() == 1,
-            "缺少獨立click埠。", "There is no dedicated click output.");
+    require(click != routing.end() && click->second->ports.size() == 1, "缺少獨立click埠。",
+            "There is no dedicated click output.");
     std::set<std::string> entryIDs;
     for (const auto& entry : manifest.setlist)
         require(entryIDs.insert(entry.id()).second, "歌單項目重複。", "The setlist has a duplicate entry.");
 
     timeline.packageID = fingerprint(manifestURL);
     const auto verified = verifyMedia(manifest, timeline.root, tracker);
-    require(fingerprint(manifestURL) == timeline.packageID,
-            "讀取過程中演出清單變更。", "The show list changed while it was being read.");
+    require(fingerprint(manifestURL) == timeline.packageID, "讀取過程中演出清單變更。",
+            "The show list changed while it was being read.");
 
     std::int64_t previousStart = -1;
     std::int64_t cursor = 0;
@@ -139,7 +144,8 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
         const auto& entry = manifest.setlist[i];
         const auto& title = entry.title;
         require(entry.startFrame >= 0 && previousStart < entry.startFrame && entry.startFrame <= cursor &&
-                    cursor < entry.endFrame && entry.endFrame - entry.startFrame <= ShowRules::longestSongFrames(manifest.sampleRate) &&
+                    cursor < entry.endFrame &&
+                    entry.endFrame - entry.startFrame <= ShowRules::longestSongFrames(manifest.sampleRate) &&
                     entry.startFrame == cursor - entry.entry.overlapFrames,
                 [&] { return uiText(title + "起訖有誤。", title + " has a wrong start or end."); });
         previousStart = entry.startFrame;
@@ -147,28 +153,37 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
 
         std::set<std::string> roles{"click"};
         bool rolesValid = !entry.stems.empty();
-        for (const auto& stem : entry.stems) rolesValid = rolesValid && stem.role != "ltc" && roles.insert(stem.role).second;
-        require(rolesValid, [&] { return uiText(title + "有重複或保留的路由角色。", title + " has a duplicate or reserved routing role."); });
+        for (const auto& stem : entry.stems)
+            rolesValid = rolesValid && stem.role != "ltc" && roles.insert(stem.role).second;
+        require(rolesValid, [&] {
+            return uiText(title + "有重複或保留的路由角色。",
+                          title + " has a duplicate or reserved routing role.");
+        });
         require(verified.count(entry.folder + "/tempo.mid") && verified.count(entry.folder + "/tempo.json"),
                 [&] { return uiText(title + "缺少速度檔。", title + " has no tempo file."); });
 
-        const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : entry.endFrame;
+        const auto next =
+            i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : entry.endFrame;
         const auto cut = std::min(next, entry.endFrame);
         const auto length = entry.endFrame - entry.startFrame;
         for (const auto& stem : entry.stems) {
             const auto route = routing.find(stem.role);
             const auto file = verified.find(entry.folder + "/" + stem.role + ".wav");
-            require(route != routing.end() && file != verified.end(),
-                    [&] { return uiText(title + "缺少" + stem.role + "音訊或路由。", title + " is missing " + stem.role + " audio or routing."); });
+            require(route != routing.end() && file != verified.end(), [&] {
+                return uiText(title + "缺少" + stem.role + "音訊或路由。",
+                              title + " is missing " + stem.role + " audio or routing.");
+            });
             const auto& row = *route->second;
             auto header = WAVFileHeaderReader::read(file->second, WAVFileHeaderReader::defaultWindowBytes);
-            require(matchesShowFormat(header.result, length, manifest.sampleRate, row.ports.size()),
-                    [&] { return uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
-                           "The " + stem.role + " WAV of " + title + " does not match the show format."); });
+            require(matchesShowFormat(header.result, length, manifest.sampleRate, row.ports.size()), [&] {
+                return uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
+                              "The " + stem.role + " WAV of " + title + " does not match the show format.");
+            });
             header.result.sampleCount = static_cast<std::uint64_t>(length);
             timeline.clips.push_back({file->second, entry.startFrame,
                                       row.destination == ShowProject::Destination::iem ? cut : entry.endFrame,
-                                      header.result, row.ports, row.destination == ShowProject::Destination::foh});
+                                      header.result, row.ports,
+                                      row.destination == ShowProject::Destination::foh});
         }
     }
     std::int64_t highest = 0;

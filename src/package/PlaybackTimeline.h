@@ -26,7 +26,7 @@ struct PlaybackTimeline {
     std::filesystem::path root;  // links resolved, standardised
     std::string packageID;       // SHA-256 of show.json
     ShowManifest manifest;
-    std::vector<Clip> clips;     // setlist order, then stem order
+    std::vector<Clip> clips;          // setlist order, then stem order
     std::int64_t outputChannels = 0;  // highest port of the patch
 
     std::int64_t rate() const { return manifest.sampleRate; }

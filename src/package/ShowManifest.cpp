@@ -19,7 +19,8 @@ void from_json(const nlohmann::json& in, ShowManifest::Entry& entry) {
     entry.endFrame = int64(required(in, "endFrame"));
     entry.folder = string(required(in, "folder"));
     entry.stems.clear();
-    for (const auto& stem : array(required(in, "stems"))) entry.stems.push_back(stem.get<ShowManifest::Media>());
+    for (const auto& stem : array(required(in, "stems")))
+        entry.stems.push_back(stem.get<ShowManifest::Media>());
 }
 
 void from_json(const nlohmann::json& in, ShowManifest& manifest) {
@@ -28,11 +29,14 @@ void from_json(const nlohmann::json& in, ShowManifest& manifest) {
     manifest.sampleRate = int64(required(in, "sampleRate"));
     manifest.timecodeFPS = int64(required(in, "timecodeFPS"));
     manifest.media.clear();
-    for (const auto& [path, digest] : object(required(in, "media")).items()) manifest.media[path] = string(digest);
+    for (const auto& [path, digest] : object(required(in, "media")).items())
+        manifest.media[path] = string(digest);
     manifest.setlist.clear();
-    for (const auto& entry : array(required(in, "setlist"))) manifest.setlist.push_back(entry.get<ShowManifest::Entry>());
+    for (const auto& entry : array(required(in, "setlist")))
+        manifest.setlist.push_back(entry.get<ShowManifest::Entry>());
     manifest.patch.clear();
-    for (const auto& row : array(required(in, "patch"))) manifest.patch.push_back(row.get<ShowProject::Patch>());
+    for (const auto& row : array(required(in, "patch")))
+        manifest.patch.push_back(row.get<ShowProject::Patch>());
 }
 
 }  // namespace oravi

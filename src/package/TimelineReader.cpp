@@ -36,8 +36,8 @@ inline float decodeFloat(const std::uint8_t* p) {
 // Adds n frames of one clip into the block; the decoder is fixed per clip so the loop stays tight.
 template <class Decode>
 void mix(const std::uint8_t* bytes, std::int64_t n, std::size_t blockAlign, std::size_t sampleBytes,
-         const std::vector<std::int64_t>& ports, bool foh, std::int64_t lanes, std::int64_t fohLeft, float* out,
-         Decode decode) {
+         const std::vector<std::int64_t>& ports, bool foh, std::int64_t lanes, std::int64_t fohLeft,
+         float* out, Decode decode) {
     const auto channels = ports.size();
     for (std::int64_t i = 0; i < n; ++i) {
         const auto* frame = bytes + static_cast<std::size_t>(i) * blockAlign;
@@ -67,35 +67,47 @@ void mix(const std::uint8_t* bytes, std::int64_t n, std::size_t blockAlign, std:
 float decodeSample(const std::uint8_t* bytes, int bitsPerSample, bool isFloat) {
     if (isFloat) return decodeFloat(bytes);
     switch (bitsPerSample) {
-        case 8: return decodeInteger<1>(bytes);
-        case 16: return decodeInteger<2>(bytes);
-        case 24: return decodeInteger<3>(bytes);
-        default: return decodeInteger<4>(bytes);
+        case 8:
+            return decodeInteger<1>(bytes);
+        case 16:
+            return decodeInteger<2>(bytes);
+        case 24:
+            return decodeInteger<3>(bytes);
+        default:
+            return decodeInteger<4>(bytes);
     }
 }
 
 namespace {
 
 template <class Decode>
-void decodeEach(const std::uint8_t* bytes, std::size_t count, std::size_t sampleBytes, float* out, Decode decode) {
+void decodeEach(const std::uint8_t* bytes, std::size_t count, std::size_t sampleBytes, float* out,
+                Decode decode) {
     for (std::size_t i = 0; i < count; ++i) out[i] = decode(bytes + i * sampleBytes);
 }
 
 }  // namespace
 
-void decodeSamples(const std::uint8_t* bytes, std::size_t count, int bitsPerSample, bool isFloat, float* out) {
+void decodeSamples(const std::uint8_t* bytes, std::size_t count, int bitsPerSample, bool isFloat,
+                   float* out) {
     const auto sampleBytes = static_cast<std::size_t>(bitsPerSample / 8);
     if (isFloat) return decodeEach(bytes, count, sampleBytes, out, decodeFloat);
     switch (bitsPerSample) {
-        case 8: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<1>);
-        case 16: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<2>);
-        case 24: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<3>);
-        default: return decodeEach(bytes, count, sampleBytes, out, decodeInteger<4>);
+        case 8:
+            return decodeEach(bytes, count, sampleBytes, out, decodeInteger<1>);
+        case 16:
+            return decodeEach(bytes, count, sampleBytes, out, decodeInteger<2>);
+        case 24:
+            return decodeEach(bytes, count, sampleBytes, out, decodeInteger<3>);
+        default:
+            return decodeEach(bytes, count, sampleBytes, out, decodeInteger<4>);
     }
 }
 
-TimelineReader::TimelineReader(PlaybackTimeline timeline, std::int64_t startingAt) : timeline_(std::move(timeline)) {
-    if (const auto index = timeline_.songIndex(startingAt)) floor_ = timeline_.manifest.setlist[*index].startFrame;
+TimelineReader::TimelineReader(PlaybackTimeline timeline, std::int64_t startingAt)
+    : timeline_(std::move(timeline)) {
+    if (const auto index = timeline_.songIndex(startingAt))
+        floor_ = timeline_.manifest.setlist[*index].startFrame;
     active_.reserve(timeline_.clips.size());
 }
 
@@ -130,7 +142,8 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
 
     for (const auto* clip : active) {
         const auto& audio = clip->audio;
-        require(audio.format.has_value() && audio.dataOffset.has_value(), "無法讀取音訊。", "Could not read the audio.");
+        require(audio.format.has_value() && audio.dataOffset.has_value(), "無法讀取音訊。",
+                "Could not read the audio.");
         const auto& format = *audio.format;
         const auto a = std::max(start, clip->from);
         const auto b = std::min(end, clip->until);
@@ -141,7 +154,8 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
         auto handle = openFiles_.find(clip->url);
         if (handle == openFiles_.end()) handle = openFiles_.emplace(clip->url, openRegular(clip->url)).first;
         if (buffer_.size() < want) buffer_.resize(want);
-        const auto offset = static_cast<std::int64_t>(*audio.dataOffset) + (a - clip->from) * static_cast<std::int64_t>(blockAlign);
+        const auto offset = static_cast<std::int64_t>(*audio.dataOffset) +
+                            (a - clip->from) * static_cast<std::int64_t>(blockAlign);
         const auto got = readFully(handle->second.get(), buffer_.data(), want, offset, clip->url);
         require(got == want && (want > 0 || n == 0), [&] {
             const auto name = clip->url.filename().string();
@@ -155,11 +169,14 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
         if (format.audioFormat == 3) {
             mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out, decodeFloat);
         } else if (format.bitsPerSample == 16) {
-            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out, decodeInteger<2>);
+            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out,
+                decodeInteger<2>);
         } else if (format.bitsPerSample == 24) {
-            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out, decodeInteger<3>);
+            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out,
+                decodeInteger<3>);
         } else {
-            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out, decodeInteger<4>);
+            mix(bytes, n, blockAlign, sampleBytes, clip->ports, clip->foh, lanes, fohLeft, out,
+                decodeInteger<4>);
         }
     }
 }

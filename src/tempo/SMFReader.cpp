@@ -64,7 +64,8 @@ public:
     bool chunkTypeIs(const char (&type)[5]) {
         need(4);
         bool same = true;
-        for (std::size_t i = 0; i < 4; ++i) same = same && data_[offset_ + i] == static_cast<std::uint8_t>(type[i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            same = same && data_[offset_ + i] == static_cast<std::uint8_t>(type[i]);
         offset_ += 4;
         return same;
     }
@@ -165,7 +166,7 @@ TempoMap TempoMap::readSMF(const std::vector<std::uint8_t>& bytes) {
     }
     require(file.remaining() == 0, "MIDI軌後仍有未宣告的資料。");
 
-    tables.tempos.try_emplace(0, 500000);        // 120 quarter notes per minute
+    tables.tempos.try_emplace(0, 500000);  // 120 quarter notes per minute
     tables.meters.try_emplace(0, MeterEvent{0, 4, 4});
 
     TempoMap map;

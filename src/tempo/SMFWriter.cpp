@@ -69,8 +69,8 @@ Bytes tempoTrack(const TempoMap& map, std::int64_t through) {
         }
         if (meter != meters.end()) {
             append(track, {0xFF, 0x58, 0x04, static_cast<std::uint8_t>(meter->second->numerator),
-                           static_cast<std::uint8_t>(std::countr_zero(
-                               static_cast<std::uint64_t>(meter->second->denominator))),
+                           static_cast<std::uint8_t>(
+                               std::countr_zero(static_cast<std::uint64_t>(meter->second->denominator))),
                            0x18, 0x08});  // 24 MIDI clocks a click, 8 32nd notes a quarter
         }
     }

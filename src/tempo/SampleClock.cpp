@@ -19,7 +19,8 @@ std::int64_t beatTicks(std::int64_t ppq, const MeterEvent& meter) { return 4 * p
 
 SampleClock TempoMap::clock(std::int64_t sampleRate) const { return SampleClock(*this, sampleRate); }
 
-SampleClock::SampleClock(TempoMap map, std::int64_t sampleRate) : map_(std::move(map)), sampleRate_(sampleRate) {
+SampleClock::SampleClock(TempoMap map, std::int64_t sampleRate)
+    : map_(std::move(map)), sampleRate_(sampleRate) {
     const auto& tempos = map_.tempos;
     if (tempos.empty()) throw std::invalid_argument("a sample clock needs at least one tempo event");
     // Every caller's frame of a tick goes through these sums, so they are accumulated once, in
@@ -44,9 +45,9 @@ std::int64_t SampleClock::frameAt(std::int64_t tick) const {
         else
             lo = mid;
     }
-    const double micros = static_cast<double>(tempos[lo].microsecondsPerQuarter) *
-                              static_cast<double>(tick - tempos[lo].tick) +
-                          startTickMicros_[lo];
+    const double micros =
+        static_cast<double>(tempos[lo].microsecondsPerQuarter) * static_cast<double>(tick - tempos[lo].tick) +
+        startTickMicros_[lo];
     const double frame =
         micros * static_cast<double>(sampleRate_) / (static_cast<double>(map_.ppq) * 1'000'000.0);
     return static_cast<std::int64_t>(std::round(frame));

@@ -1,8 +1,8 @@
 #include "wav/WAVChunkReader.h"
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "base/LossyUTF8.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint64_t riffHeaderBytes = 12;
 constexpr std::uint64_t chunkHeaderBytes = 8;
-constexpr std::uint32_t fmtFieldBytes = 16;     // tag, channels, rate, byte rate, block align, bits
+constexpr std::uint32_t fmtFieldBytes = 16;      // tag, channels, rate, byte rate, block align, bits
 constexpr std::uint32_t bextMinimumBytes = 346;  // the fixed fields up to and including the time reference
 constexpr std::uint64_t bextTimeReferenceOffset = 338;
 
@@ -103,8 +103,8 @@ WAVParseResult WAVChunkReader::parse(std::span<const std::uint8_t> data,
 
         if (id == "fmt ") {
             if (end <= count) {
-                result.format = size < fmtFieldBytes ? std::nullopt
-                                                     : std::optional<WAVFormat>(readFormat(bytes, body));
+                result.format =
+                    size < fmtFieldBytes ? std::nullopt : std::optional<WAVFormat>(readFormat(bytes, body));
             }
         } else if (id == "data") {
             // Only the header is needed: the body may lie far outside the window.

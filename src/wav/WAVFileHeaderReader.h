@@ -10,7 +10,7 @@
 namespace oravi {
 
 struct WAVFileHeader {
-    WAVParseResult result;      // the chunk walk over the window
+    WAVParseResult result;       // the chunk walk over the window
     std::uint64_t fileSize = 0;  // bytes, as the file reported when it was opened
 
     bool operator==(const WAVFileHeader&) const = default;

@@ -29,8 +29,10 @@ WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t d
     const auto blockAlign = channels * depth / 8;
     layout.headerBytes = format == 3 ? 58 : 44;
     // Past 2^32 the RIFF size cannot be written; checked before multiplying far enough to overflow.
-    require(frames >= 0 && blockAlign >= 0 && (blockAlign == 0 || frames <= (std::int64_t{1} << 34) / std::max<std::int64_t>(blockAlign, 1)),
-            "音軌超出RIFF容量。");
+    require(
+        frames >= 0 && blockAlign >= 0 &&
+            (blockAlign == 0 || frames <= (std::int64_t{1} << 34) / std::max<std::int64_t>(blockAlign, 1)),
+        "音軌超出RIFF容量。");
     layout.dataBytes = static_cast<std::uint64_t>(frames * blockAlign);
     layout.totalBytes = layout.headerBytes + layout.dataBytes + layout.dataBytes % 2;
     require(layout.totalBytes - 8 < (std::uint64_t{1} << 32), "音軌超出RIFF容量。");

@@ -10,7 +10,7 @@ namespace oravi {
 struct WaveLayout {
     std::uint64_t headerBytes = 0;  // 44, or 58 for float with its fact chunk
     std::uint64_t dataBytes = 0;
-    std::uint64_t totalBytes = 0;   // header + data + pad byte
+    std::uint64_t totalBytes = 0;  // header + data + pad byte
 };
 
 // The layout and header bytes of a WAV file; fails with "音軌超出RIFF容量。" past 4 GiB.

@@ -10,10 +10,13 @@ namespace {
 using test::runProgram;
 using test::velmoraProgram;
 
-const std::string worksheetUsageZh = "用法：Velmora --inspect 來源或--demo；--export 來源或--demo 輸出 [項目=版本]\n";
-const std::string worksheetUsageEn = "Usage: Velmora --inspect source|--demo; --export source|--demo output [entry=revision]\n";
+const std::string worksheetUsageZh =
+    "用法：Velmora --inspect 來源或--demo；--export 來源或--demo 輸出 [項目=版本]\n";
+const std::string worksheetUsageEn =
+    "Usage: Velmora --inspect source|--demo; --export source|--demo output [entry=revision]\n";
 const std::string handoffUsageZh = "用法：Velmora --handoff 目標 演出包 輸出資料夾 [原演出包 歌曲ID]\n";
-const std::string handoffUsageEn = "Usage: Velmora --handoff target package output-folder [earlier-package song-id]\n";
+const std::string handoffUsageEn =
+    "Usage: Velmora --handoff target package output-folder [earlier-package song-id]\n";
 const std::string dawUsageZh = "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]\n";
 const std::string dawUsageEn = "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]\n";
 const std::string levelsUsageZh = "用法：Velmora --levels 來源或--demo [項目=版本]\n";
@@ -31,8 +34,9 @@ class Usage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(Usage, WrongCountPrintsTheUsageOnStandardErrorAndExits1) {
     test::TempDir config;
-    const auto zh = runProgram(velmoraProgram(), GetParam().arguments,
-                               {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}});
+    const auto zh =
+        runProgram(velmoraProgram(), GetParam().arguments,
+                   {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}});
     EXPECT_EQ(zh.status, 1);
     EXPECT_EQ(zh.err, GetParam().chinese);
     EXPECT_EQ(zh.out, "");
@@ -43,8 +47,9 @@ TEST_P(Usage, WrongCountPrintsTheUsageOnStandardErrorAndExits1) {
     EXPECT_EQ(en.status, 1);
     EXPECT_EQ(en.err, GetParam().english);
     test::writeFile(config / "ORAVI" / "Velmora.conf", "[General]\nshowLanguage=en\n");
-    const auto stored = runProgram(velmoraProgram(), GetParam().arguments,
-                                   {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}});
+    const auto stored =
+        runProgram(velmoraProgram(), GetParam().arguments,
+                   {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}});
     EXPECT_EQ(stored.err, GetParam().english);
     const auto other = runProgram(velmoraProgram(), GetParam().arguments,
                                   {{"ORAVI_SHOW_LANG", "fr"}, {"XDG_CONFIG_HOME", config.path().string()}});
@@ -68,8 +73,11 @@ TEST(Operands, AnEmptyPathIsSaidInPlainWordsWithoutTheLibrarysText) {
     test::ShowFixture show;
     show.addDefaultStems("songs/a");
     show.save();
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--inspect", ""}, {"--export", show.worksheetPath().string(), ""}, {"--verify", ""}, {"--to-daw", "", "daw"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--inspect", ""},
+                                               {"--export", show.worksheetPath().string(), ""},
+                                               {"--verify", ""},
+                                               {"--to-daw", "", "daw"}}) {
         const auto en = runProgram(velmoraProgram(), arguments, {{"ORAVI_SHOW_LANG", "en"}});
         EXPECT_EQ(en.status, 1);
         EXPECT_EQ(en.err, "A path cannot be empty.\n") << arguments[0];
@@ -80,8 +88,8 @@ TEST(Operands, AnEmptyPathIsSaidInPlainWordsWithoutTheLibrarysText) {
 
 TEST(Dispatch, AnythingButACommandStartsTheWindow) {
     test::TempDir config;
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"--demo"}, {"--tour"}, {"--open-show", "x.json"}, {"--help"}, {"--INSPECT"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {}, {"--demo"}, {"--tour"}, {"--open-show", "x.json"}, {"--help"}, {"--INSPECT"}}) {
         const auto result = runProgram(velmoraProgram(), arguments,
                                        {{"ORAVI_SHOW_LANG", "en"},
                                         {"QT_QPA_PLATFORM", "offscreen"},

@@ -30,8 +30,9 @@ class DemoInspect : public ::testing::TestWithParam<DemoCase> {};
 TEST_P(DemoInspect, ReportsEveryEntryWithoutAProblemInEitherLanguage) {
     test::TempDir config;
     for (const auto* language : {"zh", "en"}) {
-        const auto result = runProgram(velmoraProgram(), {"--inspect", GetParam().source},
-                                       {{"ORAVI_SHOW_LANG", language}, {"XDG_CONFIG_HOME", config.path().string()}});
+        const auto result =
+            runProgram(velmoraProgram(), {"--inspect", GetParam().source},
+                       {{"ORAVI_SHOW_LANG", language}, {"XDG_CONFIG_HOME", config.path().string()}});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         std::istringstream lines(result.out);
@@ -73,7 +74,8 @@ TEST(DemoShow, ExercisesEveryPlacementRuleAndBothTempoSources) {
         for (const auto& stem : scan->stems) {
             placements.insert(stem.placement);
             EXPECT_TRUE(stem.sha256) << stem.sourceName;
-            stampedCommonStart = stampedCommonStart || (stem.placement == "已確認共同起點" && stem.sourceTimeReference);
+            stampedCommonStart =
+                stampedCommonStart || (stem.placement == "已確認共同起點" && stem.sourceTimeReference);
             padded = padded || stem.startFrame.value_or(0) > 0;
         }
     }

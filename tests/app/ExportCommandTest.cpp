@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,7 +26,8 @@ std::string installed(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::stringstream folders(path ? path : "/usr/bin:/bin");
     for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return (fs::path(folder) / name).string();
+        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+            return (fs::path(folder) / name).string();
     return "";
 }
 
@@ -49,13 +49,15 @@ struct ExportCommand : ::testing::Test {
         show.save();
     }
 
-    test::ProgramResult velmora(const std::vector<std::string>& arguments, const std::string& language = "en") {
+    test::ProgramResult velmora(const std::vector<std::string>& arguments,
+                                const std::string& language = "en") {
         return runProgram(velmoraProgram(), arguments,
                           {{"ORAVI_SHOW_LANG", language}, {"XDG_CONFIG_HOME", config.path().string()}},
                           out.path().string());
     }
 
-    std::vector<std::string> exportTo(const std::string& output, const std::vector<std::string>& overrides = {}) {
+    std::vector<std::string> exportTo(const std::string& output,
+                                      const std::vector<std::string>& overrides = {}) {
         std::vector<std::string> arguments{"--export", show.worksheetPath().string(), output};
         arguments.insert(arguments.end(), overrides.begin(), overrides.end());
         return arguments;
@@ -132,23 +134,23 @@ const std::string unknownRevision = "e1 points to a song or revision that does n
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Overrides,
-    ::testing::Values(OverrideCase{"None", {}, "v1", ""},
-                      OverrideCase{"EntryToRevision", {"e1=r2"}, "r2", ""},
-                      OverrideCase{"LaterOverrideWins", {"e1=nope", "e1=r2"}, "r2", ""},
-                      OverrideCase{"LaterOverrideWinsBack", {"e1=r2", "e1=v1"}, "v1", ""},
-                      OverrideCase{"LeadingEqualsSkipped", {"==e1=r2"}, "r2", ""},
-                      // revision "r2=x", neither "r2" nor "x", both of which exist
-                      OverrideCase{"RevisionKeepsLaterEquals", {"e1=r2=x"}, "", unknownRevision},
-                      OverrideCase{"RevisionIsEverythingAfterTheKeysEquals", {"e1==r2"}, "", unknownRevision},
-                      OverrideCase{"EmptyRevision", {"e1="}, "", "Could not apply the revision \"e1=\".\n"},
-                      OverrideCase{"RevisionOfOneEquals", {"e1=="}, "", unknownRevision},
-                      OverrideCase{"EmptyKey", {"=r2"}, "", "Could not apply the revision \"=r2\".\n"},
-                      OverrideCase{"NoEquals", {"e1"}, "", "Could not apply the revision \"e1\".\n"},
-                      OverrideCase{"Empty", {""}, "", "Could not apply the revision \"\".\n"},
-                      OverrideCase{"UnknownEntry", {"e9=r2"}, "", "Could not apply the revision \"e9=r2\".\n"},
-                      OverrideCase{"KeyIsCaseSensitive", {"E1=r2"}, "", "Could not apply the revision \"E1=r2\".\n"},
-                      OverrideCase{"BadOverrideAfterAGoodOne", {"e1=r2", "e1"}, "",
-                                   "Could not apply the revision \"e1\".\n"}),
+    ::testing::Values(
+        OverrideCase{"None", {}, "v1", ""}, OverrideCase{"EntryToRevision", {"e1=r2"}, "r2", ""},
+        OverrideCase{"LaterOverrideWins", {"e1=nope", "e1=r2"}, "r2", ""},
+        OverrideCase{"LaterOverrideWinsBack", {"e1=r2", "e1=v1"}, "v1", ""},
+        OverrideCase{"LeadingEqualsSkipped", {"==e1=r2"}, "r2", ""},
+        // revision "r2=x", neither "r2" nor "x", both of which exist
+        OverrideCase{"RevisionKeepsLaterEquals", {"e1=r2=x"}, "", unknownRevision},
+        OverrideCase{"RevisionIsEverythingAfterTheKeysEquals", {"e1==r2"}, "", unknownRevision},
+        OverrideCase{"EmptyRevision", {"e1="}, "", "Could not apply the revision \"e1=\".\n"},
+        OverrideCase{"RevisionOfOneEquals", {"e1=="}, "", unknownRevision},
+        OverrideCase{"EmptyKey", {"=r2"}, "", "Could not apply the revision \"=r2\".\n"},
+        OverrideCase{"NoEquals", {"e1"}, "", "Could not apply the revision \"e1\".\n"},
+        OverrideCase{"Empty", {""}, "", "Could not apply the revision \"\".\n"},
+        OverrideCase{"UnknownEntry", {"e9=r2"}, "", "Could not apply the revision \"e9=r2\".\n"},
+        OverrideCase{"KeyIsCaseSensitive", {"E1=r2"}, "", "Could not apply the revision \"E1=r2\".\n"},
+        OverrideCase{
+            "BadOverrideAfterAGoodOne", {"e1=r2", "e1"}, "", "Could not apply the revision \"e1\".\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportCommand, OverrideMessageInChinese) {
@@ -171,10 +173,16 @@ TEST_F(ExportCommand, IndependentReadersAgreeWithTheManifest) {
     const auto sha256sum = installed("sha256sum");
     if (soxi.empty() || sha256sum.empty()) GTEST_SKIP() << "needs soxi (sox) and sha256sum";
 
-    show.worksheet["setlist"].push_back(
-        {{"id", "e2"}, {"song", "a"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 1000}});
-    show.worksheet["setlist"].push_back(
-        {{"id", "e3"}, {"song", "a"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 2000}});
+    show.worksheet["setlist"].push_back({{"id", "e2"},
+                                         {"song", "a"},
+                                         {"revision", "v1"},
+                                         {"overlapFrames", 0},
+                                         {"timecodeStartFrame", 1000}});
+    show.worksheet["setlist"].push_back({{"id", "e3"},
+                                         {"song", "a"},
+                                         {"revision", "v1"},
+                                         {"overlapFrames", 0},
+                                         {"timecodeStartFrame", 2000}});
     show.save();
     const auto result = velmora(exportTo("pkg", {"e2=r2"}));
     ASSERT_EQ(result.status, 0) << result.err;
@@ -184,8 +192,10 @@ TEST_F(ExportCommand, IndependentReadersAgreeWithTheManifest) {
     const auto shown = manifest(package);
     std::map<std::string, std::int64_t> lengths;  // folder → frames
     for (const auto& song : shown["setlist"])
-        lengths[song["folder"]] = song["endFrame"].get<std::int64_t>() - song["startFrame"].get<std::int64_t>();
-    EXPECT_EQ(lengths, (std::map<std::string, std::int64_t>{{"Songs/e1", 48000}, {"Songs/e2", 24000}, {"Songs/e3", 48000}}));
+        lengths[song["folder"]] =
+            song["endFrame"].get<std::int64_t>() - song["startFrame"].get<std::int64_t>();
+    EXPECT_EQ(lengths, (std::map<std::string, std::int64_t>{
+                           {"Songs/e1", 48000}, {"Songs/e2", 24000}, {"Songs/e3", 48000}}));
 
     int wavs = 0;
     for (const auto& item : fs::recursive_directory_iterator(package)) {
@@ -194,7 +204,8 @@ TEST_F(ExportCommand, IndependentReadersAgreeWithTheManifest) {
         const auto relative = fs::relative(item.path(), package);
         const auto frames = runProgram(soxi, {"-s", item.path().string()});
         ASSERT_EQ(frames.status, 0) << relative << frames.err;
-        EXPECT_EQ(frames.out, std::to_string(lengths.at(relative.parent_path().generic_string())) + "\n") << relative;
+        EXPECT_EQ(frames.out, std::to_string(lengths.at(relative.parent_path().generic_string())) + "\n")
+            << relative;
         const auto rate = runProgram(soxi, {"-r", item.path().string()});
         EXPECT_EQ(rate.out, "48000\n") << relative;
     }
@@ -208,7 +219,8 @@ TEST_F(ExportCommand, IndependentReadersAgreeWithTheManifest) {
     std::stringstream lines(sums.out);
     for (std::string digest, path; lines >> digest >> path;) EXPECT_EQ(shown["media"][path], digest) << path;
     std::size_t files = 0;
-    for (const auto& item : fs::recursive_directory_iterator(package)) files += item.is_regular_file() ? 1 : 0;
+    for (const auto& item : fs::recursive_directory_iterator(package))
+        files += item.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, shown["media"].size() + 1);
 }
 

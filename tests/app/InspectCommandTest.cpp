@@ -32,9 +32,13 @@ protected:
 
     // A second song "b" titled "Song B" with revision "x" in `folder`, played second.
     void addSecondSong(const std::string& folder) {
-        show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {test::defaultRevision("x", folder)}}});
-        show.worksheet["setlist"].push_back(
-            {{"id", "e2"}, {"song", "b"}, {"revision", "x"}, {"overlapFrames", 0}, {"timecodeStartFrame", 100}});
+        show.worksheet["songs"].push_back(
+            {{"id", "b"}, {"title", "Song B"}, {"revisions", {test::defaultRevision("x", folder)}}});
+        show.worksheet["setlist"].push_back({{"id", "e2"},
+                                             {"song", "b"},
+                                             {"revision", "x"},
+                                             {"overlapFrames", 0},
+                                             {"timecodeStartFrame", 100}});
     }
 };
 
@@ -45,32 +49,40 @@ TEST_F(InspectCommand, OneLinePerEntryInEitherLanguage) {
     for (const auto* language : {"zh", "en"}) {
         const auto result = inspect(language);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, "e1 Song A / Revision v1: 2 stems, 48000 frames\n"
-                              "e2 Song B / Revision x: 2 stems, 96000 frames\n");
+        EXPECT_EQ(result.out,
+                  "e1 Song A / Revision v1: 2 stems, 48000 frames\n"
+                  "e2 Song B / Revision x: 2 stems, 96000 frames\n");
         EXPECT_EQ(result.err, "");
     }
 }
 
 TEST_F(InspectCommand, ProblemsAreListedUnderTheirEntryAndSchedulingThenFails) {
     show.addDefaultStems("songs/a");
-    show.addStem("songs/a", "pad.wav", test::pcmFormat(1, 48000, 16), 100);  // unknown role; notes are not printed
+    show.addStem("songs/a", "pad.wav", test::pcmFormat(1, 48000, 16),
+                 100);  // unknown role; notes are not printed
     fs::create_directories(show.path("songs/empty"));
     addSecondSong("songs/empty");
     const std::string unknownRole = "pad.wav · 未辨識輸出角色。請在工作單指定角色。";
 
     const auto zh = inspect("zh");
-    EXPECT_EQ(zh.out, "e1 Song A / Revision v1: 3 stems, 48000 frames\n"
-                      "  待修正 · " + unknownRole + "\n"
-                      "e2 Song B / Revision x: 0 stems, 48000 frames\n"
-                      "  待修正 · 歌曲資料夾須包含1至256個WAV/BWF。\n");
+    EXPECT_EQ(zh.out,
+              "e1 Song A / Revision v1: 3 stems, 48000 frames\n"
+              "  待修正 · " +
+                  unknownRole +
+                  "\n"
+                  "e2 Song B / Revision x: 0 stems, 48000 frames\n"
+                  "  待修正 · 歌曲資料夾須包含1至256個WAV/BWF。\n");
     EXPECT_EQ(zh.err, "Song A／Revision v1 · " + unknownRole + "\n");
     EXPECT_EQ(zh.status, 1);
 
     const auto en = inspect("en");
-    EXPECT_EQ(en.out, "e1 Song A / Revision v1: 3 stems, 48000 frames\n"
-                      "  To fix · " + unknownRole + "\n"
-                      "e2 Song B / Revision x: 0 stems, 48000 frames\n"
-                      "  To fix · The song folder must hold 1 to 256 WAV/BWF files.\n");
+    EXPECT_EQ(en.out,
+              "e1 Song A / Revision v1: 3 stems, 48000 frames\n"
+              "  To fix · " +
+                  unknownRole +
+                  "\n"
+                  "e2 Song B / Revision x: 0 stems, 48000 frames\n"
+                  "  To fix · The song folder must hold 1 to 256 WAV/BWF files.\n");
     EXPECT_EQ(en.err, "Song A／Revision v1 · " + unknownRole + "\n");
     EXPECT_EQ(en.status, 1);
 }
@@ -90,8 +102,9 @@ TEST_F(InspectCommand, ASchedulingFailureComesAfterTheReport) {
     show.worksheet["setlist"][1]["timecodeStartFrame"] = 24;  // the first block is [0, 25)
     const auto result = inspect("en");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "e1 Song A / Revision v1: 2 stems, 48000 frames\n"
-                          "e2 Song B / Revision x: 2 stems, 48000 frames\n");
+    EXPECT_EQ(result.out,
+              "e1 Song A / Revision v1: 2 stems, 48000 frames\n"
+              "e2 Song B / Revision x: 2 stems, 48000 frames\n");
     EXPECT_EQ(result.err, "Song B的timecode區段重疊或超出24小時。\n");
 }
 
@@ -169,7 +182,9 @@ TEST_F(InspectCommand, LoadingLeavesEverySourceByteIdenticalAndUntouched) {
     show.addStem("songs/a2", "drums.wav", test::pcmFormat(2, 48000, 24), 24000, 1000, 3);
     show.addStem("songs/a2", "bass.bwf", test::pcmFormat(1, 48000, 16), 24000, 25000, 4);
     test::writeFile(show.path("songs/a2/broken.wav"), std::string("RIFF\x10\0\0\0WAVE", 12));
-    test::SMFBuilder(1, 480).track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack()).write(show.path("songs/a2/tempo.mid"));
+    test::SMFBuilder(1, 480)
+        .track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack())
+        .write(show.path("songs/a2/tempo.mid"));
     show.save();
 
     const auto before = snapshot(show.root());

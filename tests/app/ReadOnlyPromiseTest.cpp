@@ -47,9 +47,9 @@ struct EntryState {
 };
 
 std::ostream& operator<<(std::ostream& out, const EntryState& state) {
-    return out << "mode " << std::oct << state.mode << std::dec << ", size " << state.size << ", inode " << state.inode
-               << ", links " << state.links << ", mtime " << state.modifiedNanoseconds << ", ctime "
-               << state.changedNanoseconds << ", " << state.content;
+    return out << "mode " << std::oct << state.mode << std::dec << ", size " << state.size << ", inode "
+               << state.inode << ", links " << state.links << ", mtime " << state.modifiedNanoseconds
+               << ", ctime " << state.changedNanoseconds << ", " << state.content;
 }
 
 long long nanoseconds(const timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
@@ -63,8 +63,13 @@ std::map<std::string, EntryState> snapshot(const fs::path& root) {
             ADD_FAILURE() << "cannot stat " << path;
             return;
         }
-        EntryState state{status.st_mode, status.st_size, status.st_ino, status.st_nlink,
-                         nanoseconds(status.st_mtim), nanoseconds(status.st_ctim), {}};
+        EntryState state{status.st_mode,
+                         status.st_size,
+                         status.st_ino,
+                         status.st_nlink,
+                         nanoseconds(status.st_mtim),
+                         nanoseconds(status.st_ctim),
+                         {}};
         if (S_ISREG(status.st_mode)) state.content = fingerprint(path);
         if (S_ISLNK(status.st_mode)) state.content = fs::read_symlink(path).string();
         entries[path.lexically_relative(root).generic_string()] = state;
@@ -76,8 +81,8 @@ std::map<std::string, EntryState> snapshot(const fs::path& root) {
 
 enum class Links { compared, ignored };
 
-void expectUnchanged(const std::map<std::string, EntryState>& before, const fs::path& root, const std::string& after,
-                     Links links = Links::compared) {
+void expectUnchanged(const std::map<std::string, EntryState>& before, const fs::path& root,
+                     const std::string& after, Links links = Links::compared) {
     const auto now = snapshot(root);
     for (const auto& [path, state] : before) {
         const auto found = now.find(path);
@@ -86,7 +91,8 @@ void expectUnchanged(const std::map<std::string, EntryState>& before, const fs::
         } else if (links == Links::compared) {
             EXPECT_EQ(found->second, state) << after << ": \"" << path << "\" changed";
         } else {
-            EXPECT_EQ(found->second.withoutLinks(), state.withoutLinks()) << after << ": \"" << path << "\" changed";
+            EXPECT_EQ(found->second.withoutLinks(), state.withoutLinks())
+                << after << ": \"" << path << "\" changed";
         }
     }
     for (const auto& [path, state] : now)
@@ -106,8 +112,9 @@ TEST(ReadOnlyPromise, NoCommandChangesTheDemonstrationShowOrThePackageItReads) {
     ASSERT_GT(sources.size(), 10u);
 
     const auto velmora = [&](const std::vector<std::string>& arguments) {
-        const auto result = runProgram(velmoraProgram(), arguments,
-                                       {{"ORAVI_SHOW_LANG", "en"}, {"XDG_CONFIG_HOME", config.path().string()}});
+        const auto result =
+            runProgram(velmoraProgram(), arguments,
+                       {{"ORAVI_SHOW_LANG", "en"}, {"XDG_CONFIG_HOME", config.path().string()}});
         EXPECT_EQ(result.status, 0) << arguments.front() << ": " << result.err;
     };
     const auto worksheet = (show / "Show.json").string();

@@ -1,14 +1,12 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "support/Failure.h"
 
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "support/Environment.h"
+#include "support/Failure.h"
 
 namespace oravi {
 namespace {
@@ -25,7 +23,8 @@ TEST(BoundedFile, AcceptsExactlyTheBoundAndRefusesOneByteMore) {
     test::writeFile(dir / "over.json", std::string(8388609, 'x'));
     test::writeFile(dir / "empty.json", "");
     EXPECT_EQ(boundedFile(dir / "exact.json", 8388608).size(), 8388608u);
-    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), "over.json is larger than 8388608 bytes.");
+    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }),
+              "over.json is larger than 8388608 bytes.");
     EXPECT_TRUE(boundedFile(dir / "empty.json", 0).empty());
     test::ScopedLanguage zh("zh");
     EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), "over.json超出8388608 bytes。");
@@ -87,7 +86,8 @@ TEST(Child, RefusesANULAnywhereAndShowsItVisibly) {
     EXPECT_EQ(messageOf([&] { Velmora::child("songs/a\0x"s, dir.path()); }),
               "The path \"songs/a\xE2\x90\x80x\" must not contain a NUL character.");
     test::ScopedLanguage zh("zh");
-    EXPECT_EQ(messageOf([&] { Velmora::child("songs/a\0x"s, dir.path()); }), "路徑「songs/a\xE2\x90\x80x」不得包含NUL字元。");
+    EXPECT_EQ(messageOf([&] { Velmora::child("songs/a\0x"s, dir.path()); }),
+              "路徑「songs/a\xE2\x90\x80x」不得包含NUL字元。");
 }
 
 TEST(Child, RefusesAnySymbolicLinkAlongThePathEvenOneThatStaysInside) {

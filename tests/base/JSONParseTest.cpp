@@ -31,7 +31,9 @@ TEST(ParseJSON, DepthCountsOpenContainersNotSiblings) {
 struct Decoded {
     int value = 0;
 };
-void from_json(const nlohmann::json& in, Decoded& out) { out.value = in.at("songs").at(0).at("id").get<int>(); }
+void from_json(const nlohmann::json& in, Decoded& out) {
+    out.value = in.at("songs").at(0).at("id").get<int>();
+}
 
 std::string decodeFailure(const std::string& text, const std::string& language) {
     test::ScopedLanguage chosen(language);
@@ -60,18 +62,23 @@ TEST_P(JSONFileError, NamesTheFileAndWhereWithoutTheLibrarysCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JSONFileError,
     ::testing::Values(
-        FileErrorCase{"{\n  \"title\": x}", "en",
-                      "\"show.json\" is not valid JSON at line 2, column 12. Detail: syntax error while parsing value "
-                      "- invalid literal; last read: '\"title\": x'"},
+        FileErrorCase{
+            "{\n  \"title\": x}", "en",
+            "\"show.json\" is not valid JSON at line 2, column 12. Detail: syntax error while parsing value "
+            "- invalid literal; last read: '\"title\": x'"},
         FileErrorCase{"{\n  \"title\": x}", "zh",
-                      "「show.json」第2行第12欄不是有效的JSON。詳細：syntax error while parsing value - invalid literal; "
+                      "「show.json」第2行第12欄不是有效的JSON。詳細：syntax error while parsing value - "
+                      "invalid literal; "
                       "last read: '\"title\": x'"},
         FileErrorCase{R"({"songs": [{"id": "a"}]})", "en",
-                      "\"show.json\" has a value of the wrong kind at /songs/0/id. Detail: type must be number, but is string"},
+                      "\"show.json\" has a value of the wrong kind at /songs/0/id. Detail: type must be "
+                      "number, but is string"},
         FileErrorCase{R"({"songs": [{"id": "a"}]})", "zh",
                       "「show.json」在/songs/0/id的值不符合格式。詳細：type must be number, but is string"},
-        FileErrorCase{"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
-                      "en", "\"show.json\" is not valid JSON. Detail: JSON nesting is deeper than 64 levels"}));
+        FileErrorCase{"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]"
+                      "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+                      "en",
+                      "\"show.json\" is not valid JSON. Detail: JSON nesting is deeper than 64 levels"}));
 
 }  // namespace
 }  // namespace oravi

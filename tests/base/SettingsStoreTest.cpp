@@ -27,7 +27,8 @@ fs::path storeIn(const TempDir& config) {
 // "[General]\nshowLanguage=en\n" followed by comment lines up to exactly `size` bytes.
 std::string englishStoreOf(std::size_t size) {
     std::string text = "[General]\nshowLanguage=en\n";
-    while (text.size() < size) text += std::string(std::min<std::size_t>(size - text.size(), 80) - 1, ';') + "\n";
+    while (text.size() < size)
+        text += std::string(std::min<std::size_t>(size - text.size(), 80) - 1, ';') + "\n";
     text.resize(size, '\n');
     return text;
 }
@@ -88,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileStore{"Folder", [](const fs::path& store) { fs::create_directory(store); }},
         HostileStore{"LinkToDevZero", [](const fs::path& store) { fs::create_symlink("/dev/zero", store); }},
         HostileStore{"OneByteOverTheBound",
-                     [](const fs::path& store) { test::writeFile(store, englishStoreOf(UserDefaults::storeBound + 1)); }}),
+                     [](const fs::path& store) {
+                         test::writeFile(store, englishStoreOf(UserDefaults::storeBound + 1));
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsStore, AFIFOAtTheStoreLeavesTheProgramAsWithoutAStore) {
@@ -100,11 +103,12 @@ TEST(SettingsStore, AFIFOAtTheStoreLeavesTheProgramAsWithoutAStore) {
         ::alarm(60);
         return std::optional<std::string>();
     };
-    const auto withFIFO = test::runProgram(test::velmoraProgram(), {"--inspect", "--demo"},
-                                           {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}},
-                                           {}, limited);
-    const auto without = test::runProgram(test::velmoraProgram(), {"--inspect", "--demo"},
-                                          {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", empty.path().string()}});
+    const auto withFIFO = test::runProgram(
+        test::velmoraProgram(), {"--inspect", "--demo"},
+        {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", config.path().string()}}, {}, limited);
+    const auto without =
+        test::runProgram(test::velmoraProgram(), {"--inspect", "--demo"},
+                         {{"ORAVI_SHOW_LANG", std::nullopt}, {"XDG_CONFIG_HOME", empty.path().string()}});
     EXPECT_EQ(withFIFO.status, 0) << withFIFO.err;
     EXPECT_EQ(withFIFO.out, without.out);
     EXPECT_EQ(withFIFO.err, without.err);

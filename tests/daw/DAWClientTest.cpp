@@ -1,6 +1,4 @@
 // The channel to the DAW utility, against fake utilities that misbehave in one way each.
-#include "daw/DAWClient.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "daw/FakeUtility.h"
 #include "base/Messages.h"
+#include "daw/DAWClient.h"
+#include "daw/FakeUtility.h"
 #include "support/Environment.h"
 #include "support/Failure.h"
 #include "support/TempDir.h"
@@ -55,7 +54,8 @@ Outcome callOnce(DAWClient& client) {
 // A utility that answers every request line with the bytes of the file "reply" beside it.
 fs::path fixedReplyUtility(const TempDir& dir, const std::string& reply) {
     writeFile(dir / "reply", reply);
-    return writeScript(dir / "utility", "#!/bin/sh\nwhile read -r request; do cat \"$(dirname \"$0\")/reply\"; done\n");
+    return writeScript(dir / "utility",
+                       "#!/bin/sh\nwhile read -r request; do cat \"$(dirname \"$0\")/reply\"; done\n");
 }
 
 TEST(DAWClient, MissingOrNonExecutableUtilityIsRefusedBeforeStarting) {
@@ -114,13 +114,16 @@ for line in sys.stdin:
     const auto requests = readFile(dir / "requests");
     std::vector<json> lines;
     std::size_t from = 0;
-    for (auto end = requests.find('\n'); end != std::string::npos; from = end + 1, end = requests.find('\n', from))
+    for (auto end = requests.find('\n'); end != std::string::npos;
+         from = end + 1, end = requests.find('\n', from))
         lines.push_back(json::parse(requests.substr(from, end - from)));
     EXPECT_EQ(from, requests.size()) << "every request ends with a line feed";
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"execute",
+    EXPECT_EQ(lines[0],
+              json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"execute",
         "arguments":{"command":"session.new","params":{"name":"Show","sample_rate":48000}}}})"));
-    EXPECT_EQ(lines[1], json::parse(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"inspect_session",
+    EXPECT_EQ(lines[1],
+              json::parse(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"inspect_session",
         "arguments":{"detail":"full"}}})"));
 }
 
@@ -132,10 +135,14 @@ TEST(DAWClient, ATextThatIsNotUTF8IsRefusedBeforeAnythingIsSent) {
     {
         DAWClient client(utility);
         ScopedLanguage en("en");
-        EXPECT_EQ(messageOf([&] { client.execute("file.import_audio", {{"path", "/shows/Tour\xFF/bass.wav"}, {"at", 0}}); }),
+        EXPECT_EQ(messageOf([&] {
+                      client.execute("file.import_audio", {{"path", "/shows/Tour\xFF/bass.wav"}, {"at", 0}});
+                  }),
                   "\"/shows/Tour\xEF\xBF\xBD/bass.wav\" is not valid UTF-8 and cannot be given to the DAW.");
         ScopedLanguage zh("zh");
-        EXPECT_EQ(messageOf([&] { client.execute("session.save", {{"path", "\xC3("}}); }),
+        EXPECT_EQ(messageOf([&] {
+                      client.execute("session.save", {{"path", "\xC3("}});
+                  }),
                   "「\xEF\xBF\xBD(」不是有效的UTF-8，無法交給DAW。");
     }
     EXPECT_EQ(readFile(dir / "requests"), "");
@@ -153,21 +160,47 @@ TEST(DAWClient, ChecksEachReplyEnvelope) {
         {"answer object", replyLine(1, R"({"scene":3})"), R"({"scene":3})", ""},
         {"answer not an object", replyLine(1, "[]"), "{}", ""},
         {"other members ignored",
-         R"({"id":1,"extra":true,"result":{"content":[{"type":"text","text":"{}"},{"text":"more"}],"isError":false}})" "\n",
+         R"({"id":1,"extra":true,"result":{"content":[{"type":"text","text":"{}"},{"text":"more"}],"isError":false}})"
+         "\n",
          "{}", ""},
         {"isError true", replyLine(1, "Track 4 does not exist.", "true"), "", "Track 4 does not exist."},
         {"isError missing",
-         R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"no flag"}]}})" "\n", "", "no flag"},
+         R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"no flag"}]}})"
+         "\n",
+         "", "no flag"},
         {"isError not a boolean", replyLine(1, "string flag", "\"false\""), "", "string flag"},
         {"JSON-RPC error member",
-         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})" "\n", "", invalidFormat},
-        {"id as text", R"({"id":"1","result":{"content":[{"text":"{}"}],"isError":false}})" "\n", "", invalidFormat},
-        {"id missing", R"({"result":{"content":[{"text":"{}"}],"isError":false}})" "\n", "", invalidFormat},
-        {"id not integral", R"({"id":1.0,"result":{"content":[{"text":"{}"}],"isError":false}})" "\n", "", invalidFormat},
-        {"result not an object", R"({"id":1,"result":[]})" "\n", "", invalidFormat},
-        {"content empty", R"({"id":1,"result":{"content":[],"isError":false}})" "\n", "", invalidFormat},
-        {"content item not an object", R"({"id":1,"result":{"content":["{}"],"isError":false}})" "\n", "", invalidFormat},
-        {"text not a string", R"({"id":1,"result":{"content":[{"text":{}}],"isError":false}})" "\n", "", invalidFormat},
+         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})"
+         "\n",
+         "", invalidFormat},
+        {"id as text",
+         R"({"id":"1","result":{"content":[{"text":"{}"}],"isError":false}})"
+         "\n",
+         "", invalidFormat},
+        {"id missing",
+         R"({"result":{"content":[{"text":"{}"}],"isError":false}})"
+         "\n",
+         "", invalidFormat},
+        {"id not integral",
+         R"({"id":1.0,"result":{"content":[{"text":"{}"}],"isError":false}})"
+         "\n",
+         "", invalidFormat},
+        {"result not an object",
+         R"({"id":1,"result":[]})"
+         "\n",
+         "", invalidFormat},
+        {"content empty",
+         R"({"id":1,"result":{"content":[],"isError":false}})"
+         "\n",
+         "", invalidFormat},
+        {"content item not an object",
+         R"({"id":1,"result":{"content":["{}"],"isError":false}})"
+         "\n",
+         "", invalidFormat},
+        {"text not a string",
+         R"({"id":1,"result":{"content":[{"text":{}}],"isError":false}})"
+         "\n",
+         "", invalidFormat},
         {"reply not an object", "[1]\n", "", invalidFormat},
         {"garbage line", "this is not json\n", "", "", true},
         {"answer text not JSON", replyLine(1, "{scene:"), "", "", true},
@@ -200,8 +233,8 @@ TEST(DAWClient, TwoRepliesInOneReadAreBothKept) {
     // Both replies in one write after the first request, then silence: the second call can only
     // succeed from what the first read left over.
     const auto utility = writeScript(dir / "utility", "#!/bin/sh\nread -r request\nprintf '%s%s' '" +
-                                                          replyLine(1, R"({"n":1})") + "' '" + replyLine(2, R"({"n":2})") +
-                                                          "'\nexec sleep 30\n");
+                                                          replyLine(1, R"({"n":1})") + "' '" +
+                                                          replyLine(2, R"({"n":2})") + "'\nexec sleep 30\n");
     DAWClient client(utility, 5s);
     EXPECT_EQ(callOnce(client).answer, R"({"n":1})");
     const auto started = Clock::now();
@@ -214,10 +247,10 @@ TEST(DAWClient, AssemblesAReplySplitOverSeveralReads) {
     TempDir dir;
     const auto reply = replyLine(1, R"({"scene":1})");
     const auto third = reply.size() / 3;
-    const auto utility = writeScript(dir / "utility", "#!/bin/sh\nread -r request\nprintf '%s' '" + reply.substr(0, third) +
-                                                          "'\nsleep 0.2\nprintf '%s' '" + reply.substr(third, third) +
-                                                          "'\nsleep 0.2\nprintf '%s' '" + reply.substr(2 * third) +
-                                                          "'\nexec sleep 30\n");
+    const auto utility = writeScript(
+        dir / "utility", "#!/bin/sh\nread -r request\nprintf '%s' '" + reply.substr(0, third) +
+                             "'\nsleep 0.2\nprintf '%s' '" + reply.substr(third, third) +
+                             "'\nsleep 0.2\nprintf '%s' '" + reply.substr(2 * third) + "'\nexec sleep 30\n");
     DAWClient client(utility, 20s);
     EXPECT_EQ(callOnce(client).answer, R"({"scene":1})");
 }
@@ -234,7 +267,8 @@ TEST(DAWClient, FailsWhenNoWholeLineArrivesInTime) {
         // Bytes keep coming but never a line feed: the deadline covers the whole wait.
         {"trickling", "#!/bin/sh\nwhile true; do printf x; sleep 0.05; done\n", 600ms, timedOut},
         {"exits without answering", "#!/bin/sh\nread -r request\nexit 0\n", 20s, endedEarly},
-        {"exits inside a line", "#!/bin/sh\nread -r request\nprintf '%s' '{\"id\":1,'\nexit 0\n", 20s, endedEarly},
+        {"exits inside a line", "#!/bin/sh\nread -r request\nprintf '%s' '{\"id\":1,'\nexit 0\n", 20s,
+         endedEarly},
     };
     ScopedLanguage language("en");
     for (const auto& c : cases) {
@@ -280,7 +314,9 @@ TEST(DAWClient, BoundsTheReplyAt32MiB) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        DAWClient client(writeScript(dir / "utility", "#!/bin/sh\nread -r request\n" + c.bytes + "\nexec sleep 60\n"), 30s);
+        DAWClient client(
+            writeScript(dir / "utility", "#!/bin/sh\nread -r request\n" + c.bytes + "\nexec sleep 60\n"),
+            30s);
         const auto started = Clock::now();
         const auto outcome = callOnce(client);
         EXPECT_EQ(outcome.parseError, c.parseError) << outcome.failure;

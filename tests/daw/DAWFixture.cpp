@@ -13,7 +13,9 @@ fs::path exportTwoSongPackage(const TempDir& folder) {
     show.worksheet["patch"].push_back({{"role", "guide"}, {"destination", "IEM"}, {"ports", {10}}});
     auto songB = defaultRevision("v1", "songs/b");
     songB["tempo"] = {{"ppq", 480},
-                      {"tempos", {{{"tick", 0}, {"microsecondsPerQuarter", 500000}}, {{"tick", 240}, {"microsecondsPerQuarter", 400000}}}},
+                      {"tempos",
+                       {{{"tick", 0}, {"microsecondsPerQuarter", 500000}},
+                        {{"tick", 240}, {"microsecondsPerQuarter", 400000}}}},
                       {"meters", {{{"tick", 0}, {"numerator", 4}, {"denominator", 4}}}}};
     show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {songB}}});
     show.worksheet["setlist"].push_back(

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 #include "daw/DAWBridge.h"
 #include "daw/DAWFixture.h"
 #include "daw/FakeUtility.h"
 #include "io/WriteCalls.h"
-#include "base/Messages.h"
-#include "base/PlatformError.h"
 #include "support/Environment.h"
 #include "support/FaultInjector.h"
 #include "support/FolderState.h"
@@ -126,15 +126,17 @@ TEST(DAWImportFaultLoop, EveryCallFailsCleanlyOnceAndFromThenOn) {
                 EXPECT_FALSE(outcome.message.empty());
                 EXPECT_EQ(outcome.message.find('\n'), std::string::npos) << outcome.message;
                 if (mode == Mode::once) {
-                    const auto expected =
-                        point.starts_with("renameNoReplace ")
-                            ? std::string("The DAW folder could not be finalized. Check the location or choose a new name.")
-                            : platformSuffix(faults);
+                    const auto expected = point.starts_with("renameNoReplace ")
+                                              ? std::string(
+                                                    "The DAW folder could not be finalized. Check the "
+                                                    "location or choose a new name.")
+                                              : platformSuffix(faults);
                     EXPECT_THAT(outcome.message, ::testing::EndsWith(expected));
                 }
                 EXPECT_FALSE(fs::exists(fs::symlink_status(destination)));
                 auto left = namesIn(work.path());
-                if (mode == Mode::fromThenOn && left.size() == 1 && left.begin()->starts_with(".oravi-daw-import-")) {
+                if (mode == Mode::fromThenOn && left.size() == 1 &&
+                    left.begin()->starts_with(".oravi-daw-import-")) {
                     fs::remove_all(work / *left.begin());
                     left.clear();
                 }

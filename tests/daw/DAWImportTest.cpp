@@ -9,13 +9,13 @@
 #include <regex>
 #include <sstream>
 
+#include "base/Fingerprint.h"
+#include "base/Messages.h"
 #include "daw/DAWBridge.h"
 #include "daw/DAWFixture.h"
 #include "daw/FakeUtility.h"
 #include "export/PackageWriter.h"
 #include "io/WriteCalls.h"
-#include "base/Fingerprint.h"
-#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"
@@ -89,8 +89,9 @@ struct Recorder {
     // Each request as {"command", "params"} for "execute", else {"tool", "arguments"}; the
     // staging document's path (checked here) reads "<staging>/Show.qloom".
     std::vector<json> requests(const fs::path& parent) const {
-        const std::regex staging(std::regex_replace(parent.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                                 R"(/\.oravi-daw-import-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}/Show\.qloom)");
+        const std::regex staging(
+            std::regex_replace(parent.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+            R"(/\.oravi-daw-import-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}/Show\.qloom)");
         std::vector<json> out;
         std::istringstream lines(readFile(tools / "requests"));
         for (std::string line; std::getline(lines, line);) {
@@ -109,7 +110,9 @@ struct Recorder {
     }
 };
 
-json call(const std::string& command, json params) { return {{"command", command}, {"params", std::move(params)}}; }
+json call(const std::string& command, json params) {
+    return {{"command", command}, {"params", std::move(params)}};
+}
 
 class DAWImport : public testing::Test {
 protected:
@@ -125,14 +128,16 @@ protected:
     json importAudio(const std::string& entry, const std::string& role, std::int64_t at) const {
         return call("file.import_audio", {{"path", wav(entry, role)}, {"at", at}});
     }
-    json importAudio(const std::string& entry, const std::string& role, std::int64_t at, std::int64_t track) const {
+    json importAudio(const std::string& entry, const std::string& role, std::int64_t at,
+                     std::int64_t track) const {
         return call("file.import_audio", {{"path", wav(entry, role)}, {"at", at}, {"track", track}});
     }
     static json place(std::int64_t scene, std::int64_t track, std::int64_t clip) {
         return call("session.slot.place", {{"scene", scene}, {"track", track}, {"from_clip", clip}});
     }
     static std::vector<json> closing() {
-        return {call("session.launch_quantize", {{"value", "none"}}), call("session.save", {{"path", "<staging>/Show.qloom"}}),
+        return {call("session.launch_quantize", {{"value", "none"}}),
+                call("session.save", {{"path", "<staging>/Show.qloom"}}),
                 call("session.open", {{"path", "<staging>/Show.qloom"}}),
                 {{"tool", "inspect_session"}, {"arguments", {{"detail", "full"}}}}};
     }
@@ -153,28 +158,28 @@ TEST_F(DAWImport, WholeShowMakesOneSceneASongAndOneTrackARole) {
 
     std::vector<json> expected{
         call("session.new", {{"name", "Test Show"}, {"sample_rate", 48000}, {"bit_depth", 24}}),
-        call("session.scene.add", {{"name", "01 Song A"}}),
-        importAudio("e1", "bass", 0), call("track.rename", {{"track", 10}, {"name", "bass"}}), place(101, 10, 1001),
-        importAudio("e1", "drums", 0), call("track.rename", {{"track", 11}, {"name", "drums"}}), place(101, 11, 1002),
-        importAudio("e1", "click", 0), call("track.rename", {{"track", 12}, {"name", "click [IEM]"}}),
+        call("session.scene.add", {{"name", "01 Song A"}}), importAudio("e1", "bass", 0),
+        call("track.rename", {{"track", 10}, {"name", "bass"}}), place(101, 10, 1001),
+        importAudio("e1", "drums", 0), call("track.rename", {{"track", 11}, {"name", "drums"}}),
+        place(101, 11, 1002), importAudio("e1", "click", 0),
+        call("track.rename", {{"track", 12}, {"name", "click [IEM]"}}),
         call("track.output", {{"tracks", {12}}, {"output", "none"}}), place(101, 12, 1003),
         call("session.scene.add", {{"name", "02 Song B"}}),
         // The second song starts at its show frame and reuses the tracks of its roles.
-        importAudio("e2", "bass", 48000, 10), place(102, 10, 1004),
-        importAudio("e2", "guide", 48000), call("track.rename", {{"track", 13}, {"name", "guide [IEM]"}}),
+        importAudio("e2", "bass", 48000, 10), place(102, 10, 1004), importAudio("e2", "guide", 48000),
+        call("track.rename", {{"track", 13}, {"name", "guide [IEM]"}}),
         call("track.output", {{"tracks", {13}}, {"output", "none"}}), place(102, 13, 1005),
         importAudio("e2", "click", 48000, 12), place(102, 12, 1006)};
     for (auto& step : closing()) expected.push_back(step);
     EXPECT_EQ(fake.requests(work), expected);
 
-    const json description{
-        {"arrangementSources", 6},
-        {"rolePorts", {{"drums", {1, 2}}, {"bass", {3}}, {"click", {9}}, {"guide", {10}}}},
-        {"sampleRate", 48000},
-        {"sessionScenes", 2},
-        {"showPackageID", fingerprint(package / "show.json")},
-        {"songConductorFiles", {"Songs/e1/tempo.mid", "Songs/e2/tempo.mid"}},
-        {"songEntries", {"e1", "e2"}}};
+    const json description{{"arrangementSources", 6},
+                           {"rolePorts", {{"drums", {1, 2}}, {"bass", {3}}, {"click", {9}}, {"guide", {10}}}},
+                           {"sampleRate", 48000},
+                           {"sessionScenes", 2},
+                           {"showPackageID", fingerprint(package / "show.json")},
+                           {"songConductorFiles", {"Songs/e1/tempo.mid", "Songs/e2/tempo.mid"}},
+                           {"songEntries", {"e1", "e2"}}};
     EXPECT_EQ(json::parse(readFile(destination / "Import.json")), description);
     for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
         EXPECT_EQ(readFile(destination / table), readFile(package / table)) << table;
@@ -192,11 +197,17 @@ TEST_F(DAWImport, OneSongImportsItsTempoAtZeroAndChecksTheClock) {
         call("file.import_midi", {{"path", (package / "Songs/e2/tempo.mid").string()}, {"at", 0}}),
         call("track.delete", {{"tracks", {7, 8}}}),
         call("session.scene.add", {{"name", "01 Song B"}}),
-        importAudio("e2", "bass", 0), call("track.rename", {{"track", 10}, {"name", "bass"}}), place(101, 10, 1001),
-        importAudio("e2", "guide", 0), call("track.rename", {{"track", 11}, {"name", "guide [IEM]"}}),
-        call("track.output", {{"tracks", {11}}, {"output", "none"}}), place(101, 11, 1002),
-        importAudio("e2", "click", 0), call("track.rename", {{"track", 12}, {"name", "click [IEM]"}}),
-        call("track.output", {{"tracks", {12}}, {"output", "none"}}), place(101, 12, 1003)};
+        importAudio("e2", "bass", 0),
+        call("track.rename", {{"track", 10}, {"name", "bass"}}),
+        place(101, 10, 1001),
+        importAudio("e2", "guide", 0),
+        call("track.rename", {{"track", 11}, {"name", "guide [IEM]"}}),
+        call("track.output", {{"tracks", {11}}, {"output", "none"}}),
+        place(101, 11, 1002),
+        importAudio("e2", "click", 0),
+        call("track.rename", {{"track", 12}, {"name", "click [IEM]"}}),
+        call("track.output", {{"tracks", {12}}, {"output", "none"}}),
+        place(101, 12, 1003)};
     for (auto& step : closing()) expected.push_back(step);
     EXPECT_EQ(fake.requests(work), expected);
 
@@ -208,7 +219,9 @@ TEST_F(DAWImport, OneSongImportsItsTempoAtZeroAndChecksTheClock) {
 }
 
 TEST_F(DAWImport, AnEmptyTrackListFromTheMIDIImportDeletesNothing) {
-    Recorder fake({{"tempo", songBTempo}, {"meter", songBMeter}, {"answers", {{"file.import_midi", {{"tracks", json::array()}}}}}});
+    Recorder fake({{"tempo", songBTempo},
+                   {"meter", songBMeter},
+                   {"answers", {{"file.import_midi", {{"tracks", json::array()}}}}}});
     DAWBridge::importPackage(package, DAWBridge::ImportMode::entry("e2"), destination, fake.utility);
     for (const auto& request : fake.requests(work)) EXPECT_NE(request.value("command", ""), "track.delete");
 }
@@ -254,18 +267,27 @@ TEST_F(DAWImport, ADAWThatLetsTheImportDownLeavesNothingBehind) {
     const std::vector<Case> cases{
         {"one source fewer", {{"missingSources", 1}}, std::nullopt, reopening},
         {"one track more", {{"extraTracks", 1}}, std::nullopt, reopening},
-        {"DAW error text", {{"fail", {{"session.slot.place", "Slot is locked."}}}}, std::nullopt, "Slot is locked."},
-        {"no scene number", {{"answers", {{"session.scene.add", {{"scene", "1"}}}}}}, std::nullopt,
+        {"DAW error text",
+         {{"fail", {{"session.slot.place", "Slot is locked."}}}},
+         std::nullopt,
+         "Slot is locked."},
+        {"no scene number",
+         {{"answers", {{"session.scene.add", {{"scene", "1"}}}}}},
+         std::nullopt,
          "The DAW did not create the scene."},
-        {"no clip number", {{"answers", {{"file.import_audio", {{"imported", {{{"track", 10}}}}}}}}}, std::nullopt,
+        {"no clip number",
+         {{"answers", {{"file.import_audio", {{"imported", {{{"track", 10}}}}}}}}},
+         std::nullopt,
          "The DAW did not import the bass track."},
-        {"nothing imported", {{"answers", {{"file.import_audio", {{"imported", json::array()}}}}}}, std::nullopt,
+        {"nothing imported",
+         {{"answers", {{"file.import_audio", {{"imported", json::array()}}}}}},
+         std::nullopt,
          "The DAW did not import the bass track."},
         {"tempo off by 0.0002 BPM",
          with({{"tempo", json::parse(R"([{"tick":0,"bpm":120.0},{"tick":480,"bpm":150.0002}])")}}), "e2",
          "The DAW tempo map differs after conversion."},
-        {"meter changed", with({{"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":8}])")}}), "e2",
-         "The DAW meter differs after conversion."},
+        {"meter changed", with({{"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":8}])")}}),
+         "e2", "The DAW meter differs after conversion."},
         {"tempo events missing", with({{"tempo", json::array()}}), "e2",
          "The DAW has a different number of tempo or meter events."},
     };
@@ -293,8 +315,10 @@ TEST_F(DAWImport, RefusesBeforeStartingTheDAW) {
     const std::vector<Case> cases{
         {"unknown song", "e9", work / "new", "The song to edit was not found."},
         {"song id is a title", "Song A", work / "new", "The song to edit was not found."},
-        {"existing folder", std::nullopt, work / "taken", "That DAW folder already exists. Choose a new name."},
-        {"dangling link", std::nullopt, work / "dangling", "That DAW folder already exists. Choose a new name."},
+        {"existing folder", std::nullopt, work / "taken",
+         "That DAW folder already exists. Choose a new name."},
+        {"dangling link", std::nullopt, work / "dangling",
+         "That DAW folder already exists. Choose a new name."},
         {"parent missing", std::nullopt, work / "missing" / "daw",
          "Could not create the folder \".oravi-daw-import-"},
     };
@@ -371,15 +395,19 @@ TEST(DAWClockCheck, ComparesTicksAndTempoAfterConversion) {
     const std::string meterDiffers = "The DAW meter differs after conversion.";
     const std::string countDiffers = "The DAW has a different number of tempo or meter events.";
     const std::vector<Case> cases{
-        {"120.00005 BPM", at120, daw(R"([{"tick":0,"bpm":120.00005}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), ""},
-        {"120.0002 BPM", at120, daw(R"([{"tick":0,"bpm":120.0002}])", R"([{"tick":0,"numerator":4,"denominator":4}])"),
+        {"120.00005 BPM", at120,
+         daw(R"([{"tick":0,"bpm":120.00005}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), ""},
+        {"120.0002 BPM", at120,
+         daw(R"([{"tick":0,"bpm":120.0002}])", R"([{"tick":0,"numerator":4,"denominator":4}])"),
          tempoDiffers},
-        {"integral bpm", at120, daw(R"([{"tick":0,"bpm":120}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), ""},
-        {"bpm missing", at120, daw(R"([{"tick":0}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), tempoDiffers},
-        {"bpm as text", at120, daw(R"([{"tick":0,"bpm":"120"}])", R"([{"tick":0,"numerator":4,"denominator":4}])"),
+        {"integral bpm", at120,
+         daw(R"([{"tick":0,"bpm":120}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), ""},
+        {"bpm missing", at120, daw(R"([{"tick":0}])", R"([{"tick":0,"numerator":4,"denominator":4}])"),
          tempoDiffers},
-        {"tick not integral", at120, daw(R"([{"tick":0.0,"bpm":120}])", R"([{"tick":0,"numerator":4,"denominator":4}])"),
-         tempoDiffers},
+        {"bpm as text", at120,
+         daw(R"([{"tick":0,"bpm":"120"}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), tempoDiffers},
+        {"tick not integral", at120,
+         daw(R"([{"tick":0.0,"bpm":120}])", R"([{"tick":0,"numerator":4,"denominator":4}])"), tempoDiffers},
         {"PPQ 480 tick 240 is 480", ppq480,
          daw(R"([{"tick":0,"bpm":120},{"tick":480,"bpm":150}])",
              R"([{"tick":0,"numerator":4,"denominator":4},{"tick":3840,"numerator":3,"denominator":4}])"),
@@ -397,13 +425,17 @@ TEST(DAWClockCheck, ComparesTicksAndTempoAfterConversion) {
              R"([{"tick":0,"numerator":4,"denominator":8},{"tick":3840,"numerator":3,"denominator":4}])"),
          tempoDiffers},
         {"half a tick rounds up", halfTick, daw(R"([{"tick":0,"bpm":120},{"tick":1,"bpm":120}])", "[]"), ""},
-        {"half a tick rounded down", halfTick, daw(R"([{"tick":0,"bpm":120},{"tick":0,"bpm":120}])", "[]"), tempoDiffers},
+        {"half a tick rounded down", halfTick, daw(R"([{"tick":0,"bpm":120},{"tick":0,"bpm":120}])", "[]"),
+         tempoDiffers},
         {"extra meter", at120,
-         daw(R"([{"tick":0,"bpm":120}])", R"([{"tick":0,"numerator":4,"denominator":4},{"tick":0,"numerator":4,"denominator":4}])"),
+         daw(R"([{"tick":0,"bpm":120}])",
+             R"([{"tick":0,"numerator":4,"denominator":4},{"tick":0,"numerator":4,"denominator":4}])"),
          countDiffers},
-        {"no tempo member", at120, json{{"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":4}])")}},
-         countDiffers},
-        {"tempo not a list", at120, json{{"tempo", {{"tick", 0}}}, {"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":4}])")}},
+        {"no tempo member", at120,
+         json{{"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":4}])")}}, countDiffers},
+        {"tempo not a list", at120,
+         json{{"tempo", {{"tick", 0}}},
+              {"meter", json::parse(R"([{"tick":0,"numerator":4,"denominator":4}])")}},
          countDiffers},
     };
     ScopedLanguage language("en");

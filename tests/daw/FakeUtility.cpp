@@ -24,8 +24,9 @@ std::string pythonShebang() {
 }
 
 std::string replyLine(long long id, const std::string& text, const std::string& isError) {
-    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"result":{"content":[{"type":"text","text":)" +
-           nlohmann::json(text).dump() + R"(}],"isError":)" + isError + "}}\n";
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+           R"(,"result":{"content":[{"type":"text","text":)" + nlohmann::json(text).dump() +
+           R"(}],"isError":)" + isError + "}}\n";
 }
 
 bool processGone(pid_t pid) {

@@ -1,5 +1,3 @@
-#include "daw/HandoffBridge.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,8 +5,9 @@
 #include <set>
 #include <system_error>
 
-#include "daw/HandoffFakeTool.h"
 #include "base/Messages.h"
+#include "daw/HandoffBridge.h"
+#include "daw/HandoffFakeTool.h"
 #include "support/Environment.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"
@@ -63,10 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Nuendo12PassesNuendo", Target::nuendo12, {}, {}, {"--targets", "nuendo"}},
         ArgumentCase{"Reaper", Target::reaper, {}, {}, {"--targets", "reaper"}},
         ArgumentCase{"ProTools", Target::protools, {}, {}, {"--targets", "protools"}},
-        ArgumentCase{"AllPassesTheFive", Target::all, {}, {}, {"--targets", "live,cubase,nuendo,reaper,protools"}},
-        ArgumentCase{"BaselineAndEntry", Target::reaper, fs::path("/shows/Old Package"), "e 2",
+        ArgumentCase{
+            "AllPassesTheFive", Target::all, {}, {}, {"--targets", "live,cubase,nuendo,reaper,protools"}},
+        ArgumentCase{"BaselineAndEntry",
+                     Target::reaper,
+                     fs::path("/shows/Old Package"),
+                     "e 2",
                      {"--targets", "reaper", "--base", "/shows/Old Package", "--entry", "e 2"}},
-        ArgumentCase{"BaselineWithoutEntryPassesNeither", Target::reaper, fs::path("/shows/Old"), {},
+        ArgumentCase{"BaselineWithoutEntryPassesNeither",
+                     Target::reaper,
+                     fs::path("/shows/Old"),
+                     {},
                      {"--targets", "reaper"}},
         ArgumentCase{"EntryWithoutBaselinePassesNeither", Target::reaper, {}, "e2", {"--targets", "reaper"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,11 +103,12 @@ TEST_P(HandoffBridgeFailures, NonZeroExitFailsWithTheToolsTrimmedText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandoffBridgeFailures,
     ::testing::Values(
-        FailureCase{"StandardErrorLineWithoutItsLineFeed", "echo 'Das Paket fehlt.' >&2; exit 2", "Das Paket fehlt."},
+        FailureCase{"StandardErrorLineWithoutItsLineFeed", "echo 'Das Paket fehlt.' >&2; exit 2",
+                    "Das Paket fehlt."},
         FailureCase{"OnlyStandardOutputTrimmed", "printf '  \\n\\tout of disk space \\r\\n\\n'; exit 1",
                     "out of disk space"},
-        FailureCase{"StandardErrorWinsOverOutput", "echo '{\"output\": \"x\", \"songs\": 1}'; echo 'broke' >&2; exit 3",
-                    "broke"},
+        FailureCase{"StandardErrorWinsOverOutput",
+                    "echo '{\"output\": \"x\", \"songs\": 1}'; echo 'broke' >&2; exit 3", "broke"},
         FailureCase{"InnerLinesKept", "printf 'first\\n\\nsecond\\n' >&2; exit 1", "first\n\nsecond"},
         FailureCase{"InvalidUTF8Replaced", "printf 'caf\\351 \\344\\275\\240\\n' >&2; exit 1",
                     "caf\xEF\xBF\xBD \xE4\xBD\xA0"},
@@ -119,47 +126,55 @@ class HandoffBridgeBadResults : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(HandoffBridgeBadResults, SuccessWithoutAValidResultIsTheDecodersError) {
     FakeHandoffTool tool(std::string("printf '%s' '") + GetParam().json + "'");
-    EXPECT_THROW(HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, tool.program()),
-                 nlohmann::json::exception);
+    EXPECT_THROW(
+        HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, tool.program()),
+        nlohmann::json::exception);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HandoffBridgeBadResults,
-                         ::testing::Values(DecodeCase{"NoSongs", R"({"output": "/x"})"},
-                                           DecodeCase{"NoOutput", R"({"songs": 2})"},
-                                           DecodeCase{"SongsNotAnInteger", R"({"output": "/x", "songs": 1.5})"},
-                                           DecodeCase{"SongsAsText", R"({"output": "/x", "songs": "2"})"},
-                                           DecodeCase{"OutputNotText", R"({"output": 7, "songs": 2})"},
-                                           DecodeCase{"MessageNotText", R"({"output": "/x", "songs": 2, "proToolsMessage": 1})"},
-                                           DecodeCase{"NotAnObject", R"(["/x", 2])"},
-                                           DecodeCase{"NothingPrinted", ""},
-                                           DecodeCase{"NotJSON", "done"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandoffBridgeBadResults,
+    ::testing::Values(DecodeCase{"NoSongs", R"({"output": "/x"})"}, DecodeCase{"NoOutput", R"({"songs": 2})"},
+                      DecodeCase{"SongsNotAnInteger", R"({"output": "/x", "songs": 1.5})"},
+                      DecodeCase{"SongsAsText", R"({"output": "/x", "songs": "2"})"},
+                      DecodeCase{"OutputNotText", R"({"output": 7, "songs": 2})"},
+                      DecodeCase{"MessageNotText", R"({"output": "/x", "songs": 2, "proToolsMessage": 1})"},
+                      DecodeCase{"NotAnObject", R"(["/x", 2])"}, DecodeCase{"NothingPrinted", ""},
+                      DecodeCase{"NotJSON", "done"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HandoffBridgeResult, DecodesOutputSongsAndTheOptionalMessageIgnoringOtherKeys) {
-    FakeHandoffTool plain(R"(printf '{"output": "/h/Tour", "songs": 12, "extra": [1]}' ; echo 'warning' >&2)");
-    const auto result = HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, plain.program());
+    FakeHandoffTool plain(
+        R"(printf '{"output": "/h/Tour", "songs": 12, "extra": [1]}' ; echo 'warning' >&2)");
+    const auto result =
+        HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, plain.program());
     EXPECT_EQ(result.output, "/h/Tour");
     EXPECT_EQ(result.songs, 12);
     EXPECT_EQ(result.proToolsMessage, std::nullopt);
 
     FakeHandoffTool noted(R"(printf '{"output": "o", "songs": -1, "proToolsMessage": "No AAF."}')");
-    const auto withNote = HandoffBridge::run(package, output, Target::protools, std::nullopt, std::nullopt, noted.program());
+    const auto withNote =
+        HandoffBridge::run(package, output, Target::protools, std::nullopt, std::nullopt, noted.program());
     EXPECT_EQ(withNote.songs, -1);  // carried, not interpreted
     EXPECT_EQ(withNote.proToolsMessage, "No AAF.");
 
     FakeHandoffTool nullNote(R"(printf '{"output": "o", "songs": 0, "proToolsMessage": null}')");
-    EXPECT_EQ(HandoffBridge::run(package, output, Target::all, std::nullopt, std::nullopt, nullNote.program()).proToolsMessage,
+    EXPECT_EQ(HandoffBridge::run(package, output, Target::all, std::nullopt, std::nullopt, nullNote.program())
+                  .proToolsMessage,
               std::nullopt);
 }
 
 TEST(HandoffBridgeResult, ToolFloodingStandardErrorBeforeItsOutputStillCompletes) {
     // 1 MiB on standard error, far more than a pipe holds, before a word on standard output: a
     // bridge that read the streams one after the other would wait for ever.
-    FakeHandoffTool flood("head -c 1048576 /dev/zero | tr '\\000' e >&2; printf '{\"output\": \"/o\", \"songs\": 3}'");
-    EXPECT_EQ(HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, flood.program()).songs, 3);
+    FakeHandoffTool flood(
+        "head -c 1048576 /dev/zero | tr '\\000' e >&2; printf '{\"output\": \"/o\", \"songs\": 3}'");
+    EXPECT_EQ(
+        HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, flood.program()).songs,
+        3);
 
-    FakeHandoffTool both("head -c 1048576 /dev/zero | tr '\\000' o; head -c 1048576 /dev/zero | tr '\\000' e >&2; "
-                         "echo 'last words' >&2; exit 4");
+    FakeHandoffTool both(
+        "head -c 1048576 /dev/zero | tr '\\000' o; head -c 1048576 /dev/zero | tr '\\000' e >&2; "
+        "echo 'last words' >&2; exit 4");
     EXPECT_EQ(failureOf(both), std::string(1048576, 'e') + "last words");
 }
 
@@ -168,9 +183,11 @@ TEST(HandoffBridgeLaunch, ToolThatCannotStartFailsWithThePlatformsError) {
     EXPECT_THROW(
         {
             try {
-                HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, dir / "Corvane");
+                HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt,
+                                   dir / "Corvane");
             } catch (const std::system_error& error) {
-                EXPECT_EQ(std::string(error.what()), "Could not start \"Corvane\": No such file or directory.");
+                EXPECT_EQ(std::string(error.what()),
+                          "Could not start \"Corvane\": No such file or directory.");
                 EXPECT_EQ(error.code().value(), ENOENT);
                 throw;
             }
@@ -202,7 +219,8 @@ struct HandoffBridgeExport : ::testing::Test {
 
     std::set<std::string> namesInPlace() const {
         std::set<std::string> names;
-        for (const auto& item : fs::directory_iterator(place.path())) names.insert(item.path().filename().string());
+        for (const auto& item : fs::directory_iterator(place.path()))
+            names.insert(item.path().filename().string());
         return names;
     }
 };
@@ -210,9 +228,10 @@ struct HandoffBridgeExport : ::testing::Test {
 TEST_F(HandoffBridgeExport, ExportsBesideTheOutputAndRunsTheToolOnIt) {
     FakeHandoffTool tool(test::succeeding);
     for (const auto& given : {place / "Handoff", place / "Other/"}) {
-        const auto [result, made] =
-            HandoffBridge::exportAndRun(show.load(), given, Target::nuendo12, std::nullopt, std::nullopt, tool.program());
-        const auto name = given.has_filename() ? given.filename().string() : given.parent_path().filename().string();
+        const auto [result, made] = HandoffBridge::exportAndRun(show.load(), given, Target::nuendo12,
+                                                                std::nullopt, std::nullopt, tool.program());
+        const auto name =
+            given.has_filename() ? given.filename().string() : given.parent_path().filename().string();
         EXPECT_EQ(made, place / (name + " - Show Package"));
         EXPECT_TRUE(fs::is_regular_file(made / "show.json"));
         EXPECT_EQ(result.output, "/done");
@@ -227,7 +246,8 @@ TEST_F(HandoffBridgeExport, ExportsBesideTheOutputAndRunsTheToolOnIt) {
 TEST_F(HandoffBridgeExport, FailedRunRemovesTheFreshPackageAndPassesTheFailureOn) {
     FakeHandoffTool tool("echo 'no space left' >&2; exit 2");
     try {
-        HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::all, std::nullopt, std::nullopt, tool.program());
+        HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::all, std::nullopt, std::nullopt,
+                                    tool.program());
         ADD_FAILURE() << "the failing tool was not reported";
     } catch (const ShowError& error) {
         EXPECT_EQ(error.message(), "no space left");
@@ -236,8 +256,8 @@ TEST_F(HandoffBridgeExport, FailedRunRemovesTheFreshPackageAndPassesTheFailureOn
     EXPECT_EQ(namesInPlace(), std::set<std::string>{});
 
     FakeHandoffTool garbage("echo 'not json'");
-    EXPECT_THROW(HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::all, std::nullopt, std::nullopt,
-                                             garbage.program()),
+    EXPECT_THROW(HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::all, std::nullopt,
+                                             std::nullopt, garbage.program()),
                  nlohmann::json::exception);
     EXPECT_EQ(namesInPlace(), std::set<std::string>{});
 }
@@ -247,7 +267,8 @@ TEST_F(HandoffBridgeExport, FailedExportStopsBeforeTheToolAndLeavesAnExistingPac
     test::writeFile(place / "Handoff - Show Package" / "mine.txt", "keep");
     FakeHandoffTool tool(test::succeeding);
     try {
-        HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::live, std::nullopt, std::nullopt, tool.program());
+        HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::live, std::nullopt, std::nullopt,
+                                    tool.program());
         ADD_FAILURE() << "an export over an existing folder succeeded";
     } catch (const ShowError& error) {
         EXPECT_EQ(error.message(), "已存在同名演出包，請用新名稱。");

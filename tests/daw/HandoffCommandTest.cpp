@@ -18,14 +18,16 @@ using test::readFile;
 using test::TempDir;
 
 const std::string proToolsNote =
-    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be imported.";
+    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be "
+    "imported.";
 
 struct HandoffCommand : ::testing::Test {
     test::HandoffPackages packages;
     TempDir place;
     TempDir config;
 
-    test::ProgramResult velmora(const std::vector<std::string>& arguments, const std::string& language = "en") {
+    test::ProgramResult velmora(const std::vector<std::string>& arguments,
+                                const std::string& language = "en") {
         std::vector<std::string> all{"--handoff"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return test::runProgram(test::velmoraProgram(), all,
@@ -58,7 +60,8 @@ TEST_F(HandoffCommand, AllHandsTheWholeShowToTheFiveAndPrintsTheDAWprojectFileAn
             EXPECT_NE(project.find("\"" + file + "\""), std::string::npos) << file;
             ++stems;
         }
-        EXPECT_NE(readme.find("  " + entry.id() + "  \"" + entry.title + "\""), std::string::npos) << entry.id();
+        EXPECT_NE(readme.find("  " + entry.id() + "  \"" + entry.title + "\""), std::string::npos)
+            << entry.id();
     }
     EXPECT_EQ(stems, 5u);
     // Every cue of the package's table is a marker of the project.
@@ -72,8 +75,8 @@ TEST_F(HandoffCommand, AllHandsTheWholeShowToTheFiveAndPrintsTheDAWprojectFileAn
         ++markers;
     }
     EXPECT_EQ(markers, 4u);
-    for (const char* section : {"\nAbleton Live\n", "\nCubase / Nuendo 14 and later\n", "\nNuendo 12\n", "\nREAPER\n",
-                                "\nPro Tools\n"})
+    for (const char* section : {"\nAbleton Live\n", "\nCubase / Nuendo 14 and later\n", "\nNuendo 12\n",
+                                "\nREAPER\n", "\nPro Tools\n"})
         EXPECT_NE(readme.find(section), std::string::npos) << section;
 }
 
@@ -85,11 +88,13 @@ TEST_F(HandoffCommand, ResultWithoutTheProToolsNotePrintsExactlyOneLine) {
 }
 
 TEST_F(HandoffCommand, FiveOperandsHandOverOnlyThatSongAgainstTheEarlierPackage) {
-    const auto result = velmora({"nuendo12", packages.second().string(), "upd", packages.first().string(), "e2"});
+    const auto result =
+        velmora({"nuendo12", packages.second().string(), "upd", packages.first().string(), "e2"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, (place / "upd").string() + "\n");
     std::set<std::string> songs;
-    for (const auto& item : fs::directory_iterator(place / "upd" / "Audio")) songs.insert(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(place / "upd" / "Audio"))
+        songs.insert(item.path().filename().string());
     EXPECT_EQ(songs, std::set<std::string>{"e2"});
     const auto readme = readFile(place / "upd" / "README.txt");
     EXPECT_NE(readme.find("drums.wav: changed"), std::string::npos) << readme;
@@ -104,10 +109,11 @@ struct Unsupported {
 };
 
 TEST_F(HandoffCommand, TargetsAreMatchedExactlyElseThisDAWIsNotSupported) {
-    for (const auto& c : {Unsupported{"Reaper", "en", "This DAW is not supported.\n"},
-                          Unsupported{"Reaper", "zh", "不支援的DAW。\n"},
-                          Unsupported{"nuendo", "en", "This DAW is not supported.\n"},  // the tool's word, not ours
-                          Unsupported{"ALL", "zh", "不支援的DAW。\n"}}) {
+    for (const auto& c :
+         {Unsupported{"Reaper", "en", "This DAW is not supported.\n"},
+          Unsupported{"Reaper", "zh", "不支援的DAW。\n"},
+          Unsupported{"nuendo", "en", "This DAW is not supported.\n"},  // the tool's word, not ours
+          Unsupported{"ALL", "zh", "不支援的DAW。\n"}}) {
         const auto result = velmora({c.target, packages.first().string(), "out"}, c.language);
         EXPECT_EQ(result.status, 1) << c.target;
         EXPECT_EQ(result.err, c.message) << c.target;

@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 const char* const succeeding = "printf '{\"output\": \"/done\", \"songs\": 1}\\n'";
 
 FakeHandoffTool::FakeHandoffTool(const std::string& body) : program_(dir_ / "Corvane") {
-    writeFile(program_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir_ / "arguments").string() +
-                            "'\n" + body + "\n");
+    writeFile(program_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                            (dir_ / "arguments").string() + "'\n" + body + "\n");
     fs::permissions(program_, fs::perms::owner_all);
 }
 

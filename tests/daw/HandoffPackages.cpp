@@ -19,8 +19,11 @@ HandoffPackages::HandoffPackages() {
     b["tempo"]["meters"].push_back({{"tick", 1920}, {"numerator", 3}, {"denominator", 4}});
     b["cues"] = {{{"tick", 2400}, {"name", "Outro"}}, {{"tick", 1920}, {"name", "Say \"Hi\""}}};
     show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {b}}});
-    show.worksheet["setlist"].push_back(
-        {{"id", "e2"}, {"song", "b"}, {"revision", "v1"}, {"overlapFrames", 4800}, {"timecodeStartFrame", 90000}});
+    show.worksheet["setlist"].push_back({{"id", "e2"},
+                                         {"song", "b"},
+                                         {"revision", "v1"},
+                                         {"overlapFrames", 4800},
+                                         {"timecodeStartFrame", 90000}});
     show.addStem("songs/b", "drums.wav", pcmFormat(2, 48000, 24), 96000, std::nullopt, 3);
     show.addStem("songs/b", "bass.wav", pcmFormat(1, 48000, 16), 96000, std::nullopt, 4);
     show.addStem("songs/b", "keys.wav", floatFormat(2, 48000), 96000, std::nullopt, 5);

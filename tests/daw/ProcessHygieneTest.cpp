@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "base/Messages.h"
 #include "daw/ChildProcess.h"
 #include "daw/DAWBridge.h"
 #include "daw/DAWClient.h"
@@ -21,7 +22,6 @@
 #include "daw/FakeUtility.h"
 #include "daw/HandoffBridge.h"
 #include "daw/HandoffPackages.h"
-#include "base/Messages.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 
@@ -69,7 +69,9 @@ std::set<std::string> numbers(const json& listing) {
 
 const std::set<std::string> threeStreams{"0", "1", "2"};
 
-bool isPipe(const json& target) { return target.is_string() && target.get<std::string>().rfind("pipe:", 0) == 0; }
+bool isPipe(const json& target) {
+    return target.is_string() && target.get<std::string>().rfind("pipe:", 0) == 0;
+}
 
 TEST(ProcessHygiene, EveryDAWUtilitySeesOnlyItsThreeStreams) {
     ScopedLanguage language("en");
@@ -98,12 +100,13 @@ TEST(ProcessHygiene, EveryHandoffToolSeesOnlyItsThreeStreams) {
     ScopedLanguage language("en");
     TempDir dir;
     const InheritableDescriptor inheritable;
-    const auto tool = writeScript(dir / "Corvane", pythonShebang() + descriptorLister +
-                                                       R"(print(json.dumps({"output": json.dumps(open_descriptors()), "songs": 0})))"
-                                                       "\n");
+    const auto tool = writeScript(
+        dir / "Corvane", pythonShebang() + descriptorLister +
+                             R"(print(json.dumps({"output": json.dumps(open_descriptors()), "songs": 0})))"
+                             "\n");
     for (int spawn = 0; spawn < 5; ++spawn) {
-        const auto result =
-            HandoffBridge::run(dir / "pkg", dir / "out", HandoffBridge::Target::live, std::nullopt, std::nullopt, tool);
+        const auto result = HandoffBridge::run(dir / "pkg", dir / "out", HandoffBridge::Target::live,
+                                               std::nullopt, std::nullopt, tool);
         const auto listing = json::parse(result.output);
         ASSERT_EQ(numbers(listing), threeStreams) << "spawn " << spawn << ": " << result.output;
         EXPECT_TRUE(isPipe(listing["1"]) && isPipe(listing["2"])) << result.output;
@@ -124,7 +127,8 @@ os.rename(sys.argv[1] + ".part", sys.argv[1])
         const auto report = dir / ("listing-" + std::to_string(spawn));
         launchDetached(program, {report.string()}, {});
         const auto giveUp = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(report) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+        while (!fs::exists(report) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(fs::exists(report)) << "spawn " << spawn << " never reported";
         const auto listing = json::parse(readFile(report));
         ASSERT_EQ(numbers(listing), threeStreams) << "spawn " << spawn << ": " << listing.dump();
@@ -146,7 +150,8 @@ std::set<pid_t> ourChildren() {
         if (afterCommand == std::string::npos) continue;
         char state = 0;
         long parent = 0;
-        if (std::sscanf(line.c_str() + afterCommand + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid())
+        if (std::sscanf(line.c_str() + afterCommand + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == ::getpid())
             children.insert(static_cast<pid_t>(std::stol(name)));
     }
     return children;
@@ -192,13 +197,18 @@ time.sleep(60)
         fs::path utility;
         std::string failure;
     };
-    for (const Case& c : {Case{"stand-in", quaverloomStandIn, ""}, Case{"refuses and ignores TERM", stubborn, "No."},
-                          Case{"dies mid-call", dying, "The DAW importer ended early."}}) {
+    for (const Case& c :
+         {Case{"stand-in", quaverloomStandIn, ""}, Case{"refuses and ignores TERM", stubborn, "No."},
+          Case{"dies mid-call", dying, "The DAW importer ended early."}}) {
         SCOPED_TRACE(c.name);
         const auto destination = work / (std::string("DAW ") + c.name);
         std::string failure;
-        EXPECT_EQ(childrenLeftBy([&] { DAWBridge::importPackage(package, DAWBridge::ImportMode::show(), destination, c.utility); },
-                                 failure),
+        EXPECT_EQ(childrenLeftBy(
+                      [&] {
+                          DAWBridge::importPackage(package, DAWBridge::ImportMode::show(), destination,
+                                                   c.utility);
+                      },
+                      failure),
                   std::set<pid_t>{});
         EXPECT_EQ(failure, c.failure);
     }
@@ -215,11 +225,12 @@ TEST_F(ProcessHygieneAfterUse, AHandoffLeavesNoChildWhetherItSucceedsOrFails) {
                           Case{"a failing tool", failing, "Cannot hand off."}}) {
         SCOPED_TRACE(c.name);
         std::string failure;
-        EXPECT_EQ(childrenLeftBy([&] {
-                      HandoffBridge::run(package, work / "Handoff", HandoffBridge::Target::reaper, std::nullopt,
-                                         std::nullopt, c.tool);
-                  },
-                                 failure),
+        EXPECT_EQ(childrenLeftBy(
+                      [&] {
+                          HandoffBridge::run(package, work / "Handoff", HandoffBridge::Target::reaper,
+                                             std::nullopt, std::nullopt, c.tool);
+                      },
+                      failure),
                   std::set<pid_t>{});
         EXPECT_EQ(failure, c.failure);
     }

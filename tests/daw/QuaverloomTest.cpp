@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "daw/DAWClient.h"
 #include "base/Messages.h"
+#include "daw/DAWClient.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
@@ -34,7 +34,8 @@ protected:
             try {
                 client.execute(steps[i].first, steps[i].second);
             } catch (const ShowError& error) {
-                return i + 1 == steps.size() ? error.message() : "step " + std::to_string(i) + ": " + error.message();
+                return i + 1 == steps.size() ? error.message()
+                                             : "step " + std::to_string(i) + ": " + error.message();
             }
         }
         return "(no error)";
@@ -53,21 +54,35 @@ TEST_F(QuaverloomStandIn, ChecksWhatItIsGiven) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {"no session", {{"session.scene.add", {{"name", "x"}}}}, "No session is open: start one with session.new or session.open."},
-        {"missing file", {{"session.new", session}, {"file.import_audio", {{"path", (dir / "none.wav").string()}, {"at", 0}}}},
+        {"no session",
+         {{"session.scene.add", {{"name", "x"}}}},
+         "No session is open: start one with session.new or session.open."},
+        {"missing file",
+         {{"session.new", session},
+          {"file.import_audio", {{"path", (dir / "none.wav").string()}, {"at", 0}}}},
          "There is no file at \"" + (dir / "none.wav").string() + "\"."},
-        {"relative path", {{"session.new", session}, {"file.import_audio", {{"path", "mono.wav"}, {"at", 0}}}},
+        {"relative path",
+         {{"session.new", session}, {"file.import_audio", {{"path", "mono.wav"}, {"at", 0}}}},
          "The path \"mono.wav\" is not absolute."},
-        {"other sample rate", {{"session.new", session}, {"file.import_audio", {{"path", slow.string()}, {"at", 0}}}},
+        {"other sample rate",
+         {{"session.new", session}, {"file.import_audio", {{"path", slow.string()}, {"at", 0}}}},
          "\"" + slow.string() + "\" runs at 44100 Hz; the session runs at 48000 Hz."},
-        {"unknown track", {{"session.new", session}, {"file.import_audio", {{"path", mono.string()}, {"at", 0}, {"track", 9}}}},
+        {"unknown track",
+         {{"session.new", session},
+          {"file.import_audio", {{"path", mono.string()}, {"at", 0}, {"track", 9}}}},
          "Track 9 does not exist."},
-        {"rename unknown track", {{"session.new", session}, {"track.rename", {{"track", 1}, {"name", "a"}}}},
+        {"rename unknown track",
+         {{"session.new", session}, {"track.rename", {{"track", 1}, {"name", "a"}}}},
          "Track 1 does not exist."},
-        {"unknown output", {{"session.new", session}, {"file.import_audio", importMono}, {"track.output", {{"tracks", {1}}, {"output", "aux"}}}},
+        {"unknown output",
+         {{"session.new", session},
+          {"file.import_audio", importMono},
+          {"track.output", {{"tracks", {1}}, {"output", "aux"}}}},
          "The output \"aux\" does not exist (main or none)."},
         {"unknown scene",
-         {{"session.new", session}, {"file.import_audio", importMono}, {"session.slot.place", {{"scene", 5}, {"track", 1}, {"from_clip", 1}}}},
+         {{"session.new", session},
+          {"file.import_audio", importMono},
+          {"session.slot.place", {{"scene", 5}, {"track", 1}, {"from_clip", 1}}}},
          "Scene 5 does not exist."},
         {"clip on another track",
          {{"session.new", session},
@@ -76,11 +91,14 @@ TEST_F(QuaverloomStandIn, ChecksWhatItIsGiven) {
           {"file.import_audio", importMono},
           {"session.slot.place", {{"scene", 1}, {"track", 2}, {"from_clip", 1}}}},
          "Clip 1 is not on track 2."},
-        {"at as text", {{"session.new", session}, {"file.import_audio", {{"path", mono.string()}, {"at", "0"}}}},
+        {"at as text",
+         {{"session.new", session}, {"file.import_audio", {{"path", mono.string()}, {"at", "0"}}}},
          "The parameter \"at\" must be an integer."},
-        {"save into a missing folder", {{"session.new", session}, {"session.save", {{"path", (dir / "no/Show.qloom").string()}}}},
+        {"save into a missing folder",
+         {{"session.new", session}, {"session.save", {{"path", (dir / "no/Show.qloom").string()}}}},
          "The folder \"" + (dir / "no").string() + "\" does not exist."},
-        {"open a broken file", {{"session.open", {{"path", (dir / "broken.qloom").string()}}}},
+        {"open a broken file",
+         {{"session.open", {{"path", (dir / "broken.qloom").string()}}}},
          "\"" + (dir / "broken.qloom").string() + "\" is not a project file: "},
         {"unknown command", {{"session.delete", json::object()}}, "Unknown command \"session.delete\"."},
     };
@@ -96,14 +114,19 @@ TEST_F(QuaverloomStandIn, ReportsAnImportedTempoMapAt960TicksPerQuarter) {
     writeFile(dir / "tempo.mid", map.smf(4000));
     DAWClient client(standIn);
     client.execute("session.new", {{"name", "S"}, {"sample_rate", 48000}, {"bit_depth", 24}});
-    const auto imported = client.execute("file.import_midi", {{"path", (dir / "tempo.mid").string()}, {"at", 0}});
+    const auto imported =
+        client.execute("file.import_midi", {{"path", (dir / "tempo.mid").string()}, {"at", 0}});
     ASSERT_TRUE(imported["tracks"].is_array());
     client.execute("track.delete", {{"tracks", imported["tracks"]}});
 
     const auto inspect = client.tool("inspect_session", {{"detail", "full"}});
     // 1001 × 2 = 2002; 60000000 / 600000 = 100.
-    EXPECT_EQ(inspect["tempo"], json::parse(R"([{"tick":0,"bpm":120.0},{"tick":480,"bpm":150.0},{"tick":2002,"bpm":100.0}])"));
-    EXPECT_EQ(inspect["meter"], json::parse(R"([{"tick":0,"numerator":4,"denominator":4},{"tick":3840,"numerator":7,"denominator":8}])"));
+    EXPECT_EQ(inspect["tempo"],
+              json::parse(R"([{"tick":0,"bpm":120.0},{"tick":480,"bpm":150.0},{"tick":2002,"bpm":100.0}])"));
+    EXPECT_EQ(
+        inspect["meter"],
+        json::parse(
+            R"([{"tick":0,"numerator":4,"denominator":4},{"tick":3840,"numerator":7,"denominator":8}])"));
     EXPECT_EQ(inspect["tracks"], json::array()) << "the MIDI track was deleted";
     EXPECT_EQ(inspect["sources"], json::array());
 }
@@ -116,15 +139,19 @@ TEST_F(QuaverloomStandIn, SavesAProjectThatOpensAsItWas) {
     const auto first = client.execute("session.scene.add", {{"name", "01 A"}})["scene"];
     const auto second = client.execute("session.scene.add", {{"name", "02 B"}})["scene"];
     const auto a = client.execute("file.import_audio", {{"path", bass.string()}, {"at", 0}})["imported"][0];
-    const auto b = client.execute("file.import_audio", {{"path", bass.string()}, {"at", 4800}, {"track", a["track"]}})["imported"][0];
-    const auto c = client.execute("file.import_audio", {{"path", click.string()}, {"at", 4800}})["imported"][0];
+    const auto b = client.execute(
+        "file.import_audio", {{"path", bass.string()}, {"at", 4800}, {"track", a["track"]}})["imported"][0];
+    const auto c =
+        client.execute("file.import_audio", {{"path", click.string()}, {"at", 4800}})["imported"][0];
     EXPECT_EQ(a["track"], b["track"]);
     EXPECT_NE(a["clip"], b["clip"]);
     client.execute("track.rename", {{"track", c["track"]}, {"name", "click [IEM]"}});
     client.execute("track.output", {{"tracks", {c["track"]}}, {"output", "none"}});
     client.execute("session.slot.place", {{"scene", first}, {"track", a["track"]}, {"from_clip", a["clip"]}});
-    client.execute("session.slot.place", {{"scene", second}, {"track", b["track"]}, {"from_clip", b["clip"]}});
-    client.execute("session.slot.place", {{"scene", second}, {"track", c["track"]}, {"from_clip", c["clip"]}});
+    client.execute("session.slot.place",
+                   {{"scene", second}, {"track", b["track"]}, {"from_clip", b["clip"]}});
+    client.execute("session.slot.place",
+                   {{"scene", second}, {"track", c["track"]}, {"from_clip", c["clip"]}});
     client.execute("session.launch_quantize", {{"value", "none"}});
     client.execute("session.save", {{"path", (dir / "Show.qloom").string()}});
     const auto before = client.tool("inspect_session", {{"detail", "full"}});
@@ -137,7 +164,8 @@ TEST_F(QuaverloomStandIn, SavesAProjectThatOpensAsItWas) {
     EXPECT_EQ(after["sources"].size(), 2u) << "one source per file, however often it is placed";
     EXPECT_EQ(after["tracks"], json::parse(R"([{"id":1,"kind":"audio","name":"bass","output":"main"},
         {"id":2,"kind":"audio","name":"click [IEM]","output":"none"}])"));
-    EXPECT_EQ(after["scenes"][1], json::parse(R"({"id":2,"name":"02 B","slots":[{"track":1,"clip":2},{"track":2,"clip":3}]})"));
+    EXPECT_EQ(after["scenes"][1],
+              json::parse(R"({"id":2,"name":"02 B","slots":[{"track":1,"clip":2},{"track":2,"clip":3}]})"));
     EXPECT_EQ(after["clips"][1]["at"], 4800);
     EXPECT_EQ(after["launch_quantize"], "none");
 }

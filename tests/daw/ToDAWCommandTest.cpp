@@ -43,12 +43,14 @@ protected:
     }
 
     void expectDAWFolder(const fs::path& folder) const {
-        EXPECT_EQ(names(folder), (std::set<std::string>{"Show.qloom", "Import.json", "patch.csv", "cues.csv", "setlist.csv"}));
+        EXPECT_EQ(names(folder), (std::set<std::string>{"Show.qloom", "Import.json", "patch.csv", "cues.csv",
+                                                        "setlist.csv"}));
         std::set<std::string> keys;
         const auto description = json::parse(readFile(folder / "Import.json"));
         for (const auto& [key, value] : description.items()) keys.insert(key);
-        EXPECT_EQ(keys, (std::set<std::string>{"arrangementSources", "rolePorts", "sampleRate", "sessionScenes", "showPackageID",
-                                               "songConductorFiles", "songEntries"}));
+        EXPECT_EQ(keys,
+                  (std::set<std::string>{"arrangementSources", "rolePorts", "sampleRate", "sessionScenes",
+                                         "showPackageID", "songConductorFiles", "songEntries"}));
         for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
             EXPECT_EQ(readFile(folder / table), readFile(package / table)) << table;
         for (const auto& item : fs::directory_iterator(dir.path()))
@@ -67,8 +69,9 @@ TEST_F(ToDAWCommand, ImportsTheWholeShow) {
     EXPECT_EQ(sceneNames(project), (std::vector<std::string>{"01 Song A", "02 Song B"}));
     std::map<std::string, std::string> outputs;
     for (const auto& track : project["tracks"]) outputs[track["name"]] = track["output"];
-    EXPECT_EQ(outputs, (std::map<std::string, std::string>{
-                           {"drums", "main"}, {"bass", "main"}, {"click [IEM]", "none"}, {"guide [IEM]", "none"}}));
+    EXPECT_EQ(outputs,
+              (std::map<std::string, std::string>{
+                  {"drums", "main"}, {"bass", "main"}, {"click [IEM]", "none"}, {"guide [IEM]", "none"}}));
     EXPECT_EQ(project["sources"].size(), 6u);
     EXPECT_EQ(json::parse(readFile(dir / "Show DAW" / "Import.json"))["arrangementSources"], 6);
 
@@ -76,7 +79,9 @@ TEST_F(ToDAWCommand, ImportsTheWholeShow) {
     const auto shown = runProgram(editorProgram, {"--print", (dir / "Show DAW" / "Show.qloom").string()});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_THAT(shown.out, testing::HasSubstr("Scenes: 2\n  01 Song A\n"));
-    EXPECT_THAT(shown.out, testing::HasSubstr("  02 Song B\n    bass: " + (package / "Songs/e2/bass.wav").string() + " at frame 48000\n"));
+    EXPECT_THAT(shown.out,
+                testing::HasSubstr("  02 Song B\n    bass: " + (package / "Songs/e2/bass.wav").string() +
+                                   " at frame 48000\n"));
     EXPECT_THAT(shown.out, testing::HasSubstr("  click [IEM] (audio, output none, 2 clips)\n"));
 }
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "export/PackageWriter.h"
-#include "io/WriteCalls.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "export/PackageWriter.h"
+#include "io/WriteCalls.h"
 #include "support/Environment.h"
 #include "support/FaultInjector.h"
 #include "support/FolderState.h"
@@ -53,7 +53,8 @@ Outcome outcomeOf(Action action) {
 // rename message with its errno.
 std::string expectedMessage(const FaultInjector& faults, const std::string& point) {
     const int error = faults.injectedError();
-    if (point.starts_with("renameNoReplace ")) return "演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。";
+    if (point.starts_with("renameNoReplace "))
+        return "演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。";
     std::string text = "\"";
     text += faults.injectedPath().filename().string();
     text += "\": ";
@@ -116,7 +117,8 @@ TEST_F(ExportFaultLoop, EveryCallFailsCleanlyOnceAndFromThenOn) {
     ASSERT_NE(rename, points.end());
     const auto renameIndex = static_cast<std::size_t>(rename - points.begin());
     // The clean run removes nothing: there is nothing to clear away after a success.
-    for (const auto& point : points) EXPECT_FALSE(point.starts_with("unlink ") || point.starts_with("rmdir ")) << point;
+    for (const auto& point : points)
+        EXPECT_FALSE(point.starts_with("unlink ") || point.starts_with("rmdir ")) << point;
 
     std::map<Mode, std::size_t> reached;
     for (const auto mode : {Mode::once, Mode::fromThenOn}) {
@@ -138,7 +140,8 @@ TEST_F(ExportFaultLoop, EveryCallFailsCleanlyOnceAndFromThenOn) {
             if (outcome.succeeded) {
                 // Only failures that cannot harm the package may pass unreported: flushing the
                 // parent after the rename, and closing a folder that was already flushed.
-                const bool harmless = n > renameIndex || (point.starts_with("close ") && point.find("/ #") != std::string::npos);
+                const bool harmless = n > renameIndex ||
+                                      (point.starts_with("close ") && point.find("/ #") != std::string::npos);
                 EXPECT_TRUE(harmless) << "the export ignored the failure";
                 EXPECT_EQ(digests(target), package);
                 fs::remove_all(target);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> stagingLeft(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder))
-        if (item.path().filename().string().starts_with(".showpack-")) names.push_back(item.path().filename().string());
+        if (item.path().filename().string().starts_with(".showpack-"))
+            names.push_back(item.path().filename().string());
     return names;
 }
 
@@ -46,7 +47,8 @@ TEST(ExportRace, TwoExportsToOneDestinationLeaveExactlyOnePackageAndNoStaging) {
         for (auto& racer : racers) racer.join();
         ASSERT_NE(won[0], won[1]) << "round " << round << ": " << failures[0] << " / " << failures[1];
         const auto& loser = won[0] ? failures[1] : failures[0];
-        EXPECT_TRUE(loser == "已存在同名演出包，請用新名稱。" || loser == "已有同名演出包，原有檔案保留。") << loser;
+        EXPECT_TRUE(loser == "已存在同名演出包，請用新名稱。" || loser == "已有同名演出包，原有檔案保留。")
+            << loser;
         EXPECT_NO_THROW(PlaybackTimeline::load(target));
     }
     EXPECT_TRUE(stagingLeft(out.path()).empty());
@@ -57,8 +59,8 @@ TEST(ExportRace, TwoExportsToOneDestinationLeaveExactlyOnePackageAndNoStaging) {
 TEST(ExportKill, KilledAtAnyPointLeavesNoPartialPackage) {
     test::ShowFixture show;
     for (int stem = 0; stem < 6; ++stem)
-        show.addStem("songs/a", "stem" + std::to_string(stem) + ".wav", test::pcmFormat(2, 48000, 24), 48000 * 20,
-                     std::nullopt, stem + 1);
+        show.addStem("songs/a", "stem" + std::to_string(stem) + ".wav", test::pcmFormat(2, 48000, 24),
+                     48000 * 20, std::nullopt, stem + 1);
     show.worksheet["patch"] = nlohmann::json::array();
     for (int stem = 0; stem < 6; ++stem)
         show.worksheet["patch"].push_back({{"role", "stem" + std::to_string(stem)},
@@ -77,7 +79,8 @@ TEST(ExportKill, KilledAtAnyPointLeavesNoPartialPackage) {
             ::dup2(null, 1);
             ::dup2(null, 2);
             const std::string exe = VELMORA_EXE;
-            ::execl(exe.c_str(), exe.c_str(), "--export", show.worksheetPath().c_str(), target.c_str(), nullptr);
+            ::execl(exe.c_str(), exe.c_str(), "--export", show.worksheetPath().c_str(), target.c_str(),
+                    nullptr);
             ::_exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40 * point));

@@ -50,17 +50,24 @@ TEST(FullDisk, ExportReportsNoSpaceAndLeavesTheVolumeEmpty) {
     if (unshare.empty()) GTEST_SKIP() << "unshare is not installed";
     // A private mount namespace of our own, so the small volume exists only for this command.
     const std::string mountSmallVolume = "mount -t tmpfs -o size=1m tmpfs \"$1\"";
-    const auto probe = runProgram(unshare, {"-Urm", "sh", "-c", mountSmallVolume, "sh", mountPoint.path().string()});
+    const auto probe =
+        runProgram(unshare, {"-Urm", "sh", "-c", mountSmallVolume, "sh", mountPoint.path().string()});
     if (probe.status != 0) GTEST_SKIP() << "this machine does not allow a private tmpfs: " << probe.err;
 
     const auto result = runProgram(
         unshare,
         {"-Urm", "sh", "-c",
-         mountSmallVolume + " && { \"$2\" --export \"$3\" \"$1/pkg\"; status=$?; echo left:; ls -A \"$1\"; exit $status; }",
+         mountSmallVolume +
+             " && { \"$2\" --export \"$3\" \"$1/pkg\"; status=$?; echo left:; ls -A \"$1\"; exit $status; }",
          "sh", mountPoint.path().string(), velmoraProgram(), show.worksheetPath().string()},
         english);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, MatchesRegex(std::string(R"(Could not (write|extend|create|flush|close) "[a-z]+\.wav": No space left on device\.)") + "\n"));
+    EXPECT_THAT(
+        result.err,
+        MatchesRegex(
+            std::string(
+                R"(Could not (write|extend|create|flush|close) "[a-z]+\.wav": No space left on device\.)") +
+            "\n"));
     EXPECT_EQ(result.out, "left:\n");  // neither a package nor a staging folder on the volume
     EXPECT_EQ(digests(show.root()), sources);
 }
@@ -79,18 +86,21 @@ TEST_P(FileSizeLimit, ExportReportsTheFileTooLargeAndLeavesNothing) {
     ShowFixture show;
     shapeSong(show, GetParam().frames);
     TempDir out;
-    const auto clean = runProgram(velmoraProgram(), {"--export", show.worksheetPath().string(), (out / "clean").string()}, english);
+    const auto clean = runProgram(
+        velmoraProgram(), {"--export", show.worksheetPath().string(), (out / "clean").string()}, english);
     ASSERT_EQ(clean.status, 0) << clean.err;
     std::map<std::string, std::uintmax_t> sizes;
     for (const auto& item : fs::recursive_directory_iterator(out / "clean"))
-        if (item.is_regular_file()) sizes[fs::relative(item.path(), out / "clean").generic_string()] = item.file_size();
+        if (item.is_regular_file())
+            sizes[fs::relative(item.path(), out / "clean").generic_string()] = item.file_size();
     fs::remove_all(out / "clean");
     const auto sources = digests(show.root());
 
     Restrictions limited;
     limited.fileSizeLimit = GetParam().limit(sizes);
-    const auto result = runRestricted(limited, velmoraProgram(),
-                                      {"--export", show.worksheetPath().string(), (out / "pkg").string()}, english);
+    const auto result =
+        runRestricted(limited, velmoraProgram(),
+                      {"--export", show.worksheetPath().string(), (out / "pkg").string()}, english);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, GetParam().message + "\n");
     EXPECT_TRUE(namesIn(out.path()).empty()) << *namesIn(out.path()).begin();
@@ -101,9 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimit,
     ::testing::Values(
         // The first audio file is extended to its full length before any audio is written.
-        SizeLimitCase{"BelowTheFirstAudioFile", 48000,
-                      [](const auto& sizes) { return static_cast<rlim_t>(sizes.at("Songs/e1/click.wav") / 2); },
-                      "Could not extend \"click.wav\": File too large."},
+        SizeLimitCase{
+            "BelowTheFirstAudioFile", 48000,
+            [](const auto& sizes) { return static_cast<rlim_t>(sizes.at("Songs/e1/click.wav") / 2); },
+            "Could not extend \"click.wav\": File too large."},
         // Every song file fits and the manifest does not: its write comes back short, and the
         // write of the rest fails.
         SizeLimitCase{"InsideTheManifest", 100,
@@ -122,8 +133,14 @@ void openToEveryone(const fs::path& root) {
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     for (const auto& item : fs::recursive_directory_iterator(root)) {
-        if (item.is_directory()) fs::permissions(item.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-        else fs::permissions(item.path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+        if (item.is_directory())
+            fs::permissions(item.path(),
+                            fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec,
+                            fs::perm_options::add);
+        else
+            fs::permissions(item.path(), fs::perms::group_read | fs::perms::others_read,
+                            fs::perm_options::add);
     }
 }
 
@@ -140,18 +157,30 @@ TEST(NoPermission, ExportAndImportIntoAFolderTheUserMayNotWriteLeaveNothing) {
     // Root passes every permission check; the commands run as nobody. Without root (a developer's
     // machine) they run as the user, for whom a folder without write permission does the same.
     Restrictions restrictions;
-    if (::geteuid() == 0) restrictions.user = nobody;
-    else fs::permissions(out.path(), fs::perms::owner_write, fs::perm_options::remove);
+    if (::geteuid() == 0)
+        restrictions.user = nobody;
+    else
+        fs::permissions(out.path(), fs::perms::owner_write, fs::perm_options::remove);
 
-    const auto exported = runRestricted(restrictions, velmoraProgram(),
-                                        {"--export", show.worksheetPath().string(), (out / "pkg").string()}, english);
+    const auto exported =
+        runRestricted(restrictions, velmoraProgram(),
+                      {"--export", show.worksheetPath().string(), (out / "pkg").string()}, english);
     EXPECT_EQ(exported.status, 1) << exported.err;
-    EXPECT_THAT(exported.err, MatchesRegex(std::string(R"(Could not create the folder "\.showpack-[0-9A-F-]{36}": Permission denied\.)") + "\n"));
+    EXPECT_THAT(
+        exported.err,
+        MatchesRegex(
+            std::string(R"(Could not create the folder "\.showpack-[0-9A-F-]{36}": Permission denied\.)") +
+            "\n"));
 
-    const auto imported = runRestricted(restrictions, velmoraProgram(), {"--to-daw", package.string(), (out / "daw").string()}, english);
+    const auto imported = runRestricted(restrictions, velmoraProgram(),
+                                        {"--to-daw", package.string(), (out / "daw").string()}, english);
     EXPECT_EQ(imported.status, 1) << imported.err;
-    EXPECT_THAT(imported.err,
-                MatchesRegex(std::string(R"(Could not create the folder "\.oravi-daw-import-[0-9A-F-]{36}": Permission denied\.)") + "\n"));
+    EXPECT_THAT(
+        imported.err,
+        MatchesRegex(
+            std::string(
+                R"(Could not create the folder "\.oravi-daw-import-[0-9A-F-]{36}": Permission denied\.)") +
+            "\n"));
 
     fs::permissions(out.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_TRUE(namesIn(out.path()).empty());

@@ -34,14 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"x-", "\"x-\""}, PrefixCase{"   ", "\"   \""}, PrefixCase{"'", "\"'\""},
                       PrefixCase{"#", "\"#\""}));
 
-ShowProject::Patch patchRow(std::string role, ShowProject::Destination destination, std::vector<std::int64_t> ports) {
+ShowProject::Patch patchRow(std::string role, ShowProject::Destination destination,
+                            std::vector<std::int64_t> ports) {
     return {std::move(role), destination, std::move(ports)};
 }
 
 TEST(PatchTable, OrderedByFirstPortNumericallyWithTheSourceOfEachOutput) {
     using D = ShowProject::Destination;
-    const std::vector<ShowProject::Patch> patch{patchRow("click", D::iem, {9}), patchRow("foh", D::foh, {1, 2}),
-                                               patchRow("ltc", D::control, {10})};
+    const std::vector<ShowProject::Patch> patch{
+        patchRow("click", D::iem, {9}), patchRow("foh", D::foh, {1, 2}), patchRow("ltc", D::control, {10})};
     EXPECT_EQ(patchTable(patch),
               "\"role\",\"destination\",\"ports\",\"source\"\r\n"
               "\"foh\",\"FOH\",\"1/2\",\"stem by role\"\r\n"
@@ -51,9 +52,9 @@ TEST(PatchTable, OrderedByFirstPortNumericallyWithTheSourceOfEachOutput) {
 
 TEST(PatchTable, EqualFirstPortsAndMissingPortsKeepWorksheetOrder) {
     using D = ShowProject::Destination;
-    const std::vector<ShowProject::Patch> patch{patchRow("b", D::foh, {3}),     patchRow("x", D::foh, {}),
-                                               patchRow("a", D::foh, {3, 4}), patchRow("y", D::iem, {}),
-                                               patchRow("c", D::foh, {1})};
+    const std::vector<ShowProject::Patch> patch{patchRow("b", D::foh, {3}), patchRow("x", D::foh, {}),
+                                                patchRow("a", D::foh, {3, 4}), patchRow("y", D::iem, {}),
+                                                patchRow("c", D::foh, {1})};
     std::vector<std::string> roles;
     for (const auto& row : patchInPortOrder(patch)) roles.push_back(row.role);
     EXPECT_EQ(roles, (std::vector<std::string>{"x", "y", "c", "b", "a"}));
@@ -78,9 +79,7 @@ ScheduledSong scheduled(std::string entry, std::string title, std::int64_t start
 }
 
 // 60 quarter notes a minute at PPQ 960: one tick is 50 frames at 48 kHz.
-SampleClock slowClock() {
-    return SampleClock(TempoMap{960, {{0, 1000000}}, {{0, 4, 4}}}, 48000);
-}
+SampleClock slowClock() { return SampleClock(TempoMap{960, {{0, 1000000}}, {{0, 4, 4}}}, 48000); }
 
 TEST(CueRows, PositionsOnTheSongTheShowAndTheTimecode) {
     const auto song = scheduled("e2", "Song B", 432000, 912000, 90000);
@@ -94,10 +93,11 @@ TEST(CueRows, PositionsOnTheSongTheShowAndTheTimecode) {
     EXPECT_EQ(rows[0].songSample, 48000);
     EXPECT_EQ(rows[0].showSample, 480000);
     EXPECT_EQ(rows[0].timecodeFrame, 90025);
-    EXPECT_EQ(cueTable(rows, 25),
-              "\"entry\",\"song\",\"revision\",\"cue\",\"tick\",\"song_sample\",\"show_sample\",\"timecode_frame\","
-              "\"smpte_non_drop\"\r\n"
-              "\"e2\",\"Song B\",\"v2\",\"Chorus\",\"960\",\"48000\",\"480000\",\"90025\",\"01:00:01:00\"\r\n");
+    EXPECT_EQ(
+        cueTable(rows, 25),
+        "\"entry\",\"song\",\"revision\",\"cue\",\"tick\",\"song_sample\",\"show_sample\",\"timecode_frame\","
+        "\"smpte_non_drop\"\r\n"
+        "\"e2\",\"Song B\",\"v2\",\"Chorus\",\"960\",\"48000\",\"480000\",\"90025\",\"01:00:01:00\"\r\n");
 }
 
 TEST(CueRows, TimecodeDropsTheRemainderAndEqualTicksSortByName) {
@@ -156,7 +156,8 @@ TEST(CueTable, LabelsCompareAfterCanonicalComposition) {
     plain.label = "f";
     composed.label = "\xC3\xA9";  // equal to the first after composition: built order kept
     std::vector<std::string> labels;
-    for (const auto& line : lines(cueTable({decomposed, plain, composed}, 25))) labels.push_back(field(line, 3));
+    for (const auto& line : lines(cueTable({decomposed, plain, composed}, 25)))
+        labels.push_back(field(line, 3));
     EXPECT_EQ(labels, (std::vector<std::string>{"f", "e\xCC\x81", "\xC3\xA9"}));
 }
 
@@ -172,7 +173,8 @@ TEST_P(SMPTE, NonDropTextOfATimecodeFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SMPTE,
-                         ::testing::Values(SMPTECase{0, 25, "00:00:00:00"}, SMPTECase{90025, 25, "01:00:01:00"},
+                         ::testing::Values(SMPTECase{0, 25, "00:00:00:00"},
+                                           SMPTECase{90025, 25, "01:00:01:00"},
                                            SMPTECase{86399 * 24 + 23, 24, "23:59:59:23"},
                                            SMPTECase{3599 * 30 + 29, 30, "00:59:59:29"},
                                            SMPTECase{86400 * 25, 25, "24:00:00:00"},  // not wrapped
@@ -183,11 +185,12 @@ TEST(SetlistTable, OneRowPerScheduledSongWithEveryNumberQuoted) {
     auto second = scheduled("e2", "Say \"Hi\"", 432000, 912000, 90000);
     second.index = 2;
     second.entry.overlapFrames = 48000;
-    EXPECT_EQ(setlistTable({first, second}),
-              "\"index\",\"entry\",\"song\",\"revision\",\"start_sample\",\"end_sample\",\"overlap_samples\","
-              "\"timecode_start_frame\",\"folder\"\r\n"
-              "\"1\",\"e1\",\"'=Opener\",\"v2\",\"0\",\"480000\",\"0\",\"0\",\"Songs/e1\"\r\n"
-              "\"2\",\"e2\",\"Say \"\"Hi\"\"\",\"v2\",\"432000\",\"912000\",\"48000\",\"90000\",\"Songs/e2\"\r\n");
+    EXPECT_EQ(
+        setlistTable({first, second}),
+        "\"index\",\"entry\",\"song\",\"revision\",\"start_sample\",\"end_sample\",\"overlap_samples\","
+        "\"timecode_start_frame\",\"folder\"\r\n"
+        "\"1\",\"e1\",\"'=Opener\",\"v2\",\"0\",\"480000\",\"0\",\"0\",\"Songs/e1\"\r\n"
+        "\"2\",\"e2\",\"Say \"\"Hi\"\"\",\"v2\",\"432000\",\"912000\",\"48000\",\"90000\",\"Songs/e2\"\r\n");
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "support/Failure.h"
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +10,12 @@
 #include <mutex>
 #include <set>
 
-#include "export/PackageWriter.h"
-#include "io/WriteCalls.h"
 #include "base/Fingerprint.h"
 #include "base/JSONText.h"
+#include "export/PackageWriter.h"
+#include "io/WriteCalls.h"
 #include "support/Environment.h"
+#include "support/Failure.h"
 #include "support/SMFBuilder.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"
@@ -37,7 +35,8 @@ using ::testing::StartsWith;
 std::map<std::string, std::string> digests(const fs::path& root) {
     std::map<std::string, std::string> result;
     for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file() && !item.is_symlink()) result[fs::relative(item.path(), root).generic_string()] = fingerprint(item.path());
+        if (item.is_regular_file() && !item.is_symlink())
+            result[fs::relative(item.path(), root).generic_string()] = fingerprint(item.path());
     return result;
 }
 
@@ -48,7 +47,8 @@ std::set<std::string> namesIn(const fs::path& folder) {
 }
 
 std::size_t openDescriptors() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 using test::messageOf;
@@ -92,8 +92,9 @@ struct Export : ::testing::Test {
     void useMIDIFile() {
         show.revision().erase("tempo");
         show.revision()["midiFile"] = "tempo.mid";
-        test::SMFBuilder(1, 960).track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack(3840)).write(
-            show.path("songs/a/tempo.mid"));
+        test::SMFBuilder(1, 960)
+            .track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack(3840))
+            .write(show.path("songs/a/tempo.mid"));
     }
 
     // Nothing of a failed export is left: no staging folder, no package; sources as they were.
@@ -119,9 +120,9 @@ TEST_F(Export, PackageHoldsEveryFileOfTheManifestWithItsDigest) {
     const auto exported = Velmora::exportShow(loaded, package());
 
     EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"pkg"}));
-    const std::set<std::string> keys{"Songs/e1/bass.wav", "Songs/e1/click.wav", "Songs/e1/drums.wav",
+    const std::set<std::string> keys{"Songs/e1/bass.wav",   "Songs/e1/click.wav", "Songs/e1/drums.wav",
                                      "Songs/e1/tempo.json", "Songs/e1/tempo.mid", "cues.csv",
-                                     "patch.csv", "setlist.csv"};
+                                     "patch.csv",           "setlist.csv"};
     std::set<std::string> mediaKeys;
     for (const auto& [key, digest] : exported.media) mediaKeys.insert(key);
     EXPECT_EQ(mediaKeys, keys);
@@ -139,10 +140,14 @@ TEST_F(Export, PackageHoldsEveryFileOfTheManifestWithItsDigest) {
         const auto blockAlign = static_cast<std::uint8_t>(bytes.at(32));
         EXPECT_EQ(le32(bytes, 40), 48000u * blockAlign) << name;
     }
-    EXPECT_EQ(json::parse(readFile(package() / "Songs" / "e1" / "tempo.json")), json(*loaded.scan(loaded.project.setlist[0]).tempo))
+    EXPECT_EQ(json::parse(readFile(package() / "Songs" / "e1" / "tempo.json")),
+              json(*loaded.scan(loaded.project.setlist[0]).tempo))
         << "tempo.json";
     const auto cues = readFile(package() / "cues.csv");
-    EXPECT_THAT(cues, HasSubstr("\"e1\",\"Song A\",\"v1\",\"Chorus\",\"960\",\"24000\",\"24000\",\"12\",\"00:00:00:12\"\r\n"));
+    EXPECT_THAT(
+        cues,
+        HasSubstr(
+            "\"e1\",\"Song A\",\"v1\",\"Chorus\",\"960\",\"24000\",\"24000\",\"12\",\"00:00:00:12\"\r\n"));
 
     EXPECT_EQ(digests(show.root()), sources);
     EXPECT_EQ(openDescriptors(), descriptors);
@@ -212,12 +217,14 @@ TEST_F(Export, RevisionUsedAgainIsHardLinkedNotWrittenTwice) {
 
     ASSERT_EQ(exported.setlist.size(), 3u);
     for (const auto* name : {"bass.wav", "drums.wav", "click.wav", "tempo.mid", "tempo.json"}) {
-        struct stat first {}, again {}, other {};
+        struct stat first {
+        }, again{}, other{};
         ASSERT_EQ(::stat((package() / "Songs/e1" / name).c_str(), &first), 0) << name;
         ASSERT_EQ(::stat((package() / "Songs/e3" / name).c_str(), &again), 0) << name;
         EXPECT_EQ(first.st_ino, again.st_ino) << name;
         EXPECT_EQ(first.st_nlink, 2u) << name;
-        EXPECT_EQ(exported.media.at(std::string("Songs/e1/") + name), exported.media.at(std::string("Songs/e3/") + name));
+        EXPECT_EQ(exported.media.at(std::string("Songs/e1/") + name),
+                  exported.media.at(std::string("Songs/e3/") + name));
         if (::stat((package() / "Songs/e2" / name).c_str(), &other) == 0) {
             EXPECT_NE(other.st_ino, first.st_ino) << name;
         }
@@ -233,7 +240,9 @@ TEST_F(Export, RevisionUsedAgainIsHardLinkedNotWrittenTwice) {
     const auto cues = readFile(package() / "cues.csv");
     EXPECT_LT(cues.find("\"e1\",\"Song A\",\"v1\",\"Top\",\"0\",\"0\",\"0\",\"0\""),
               cues.find("\"e3\",\"Song A\",\"v1\",\"Top\",\"0\",\"0\",\"72000\",\"2000\",\"00:01:20:00\""));
-    EXPECT_THAT(cues, HasSubstr("\"e3\",\"Song A\",\"v1\",\"Top\",\"0\",\"0\",\"72000\",\"2000\",\"00:01:20:00\"\r\n"));
+    EXPECT_THAT(
+        cues,
+        HasSubstr("\"e3\",\"Song A\",\"v1\",\"Top\",\"0\",\"0\",\"72000\",\"2000\",\"00:01:20:00\"\r\n"));
 }
 
 struct InsideCase {
@@ -248,7 +257,9 @@ TEST_P(ExportInsideWorksheetFolder, IsRefusedBeforeAnythingIsCreated) {
     fs::create_symlink(show.root(), elsewhere / "link");
     const auto loaded = show.load();
     const auto sources = digests(show.root());
-    EXPECT_EQ(messageOf([&] { Velmora::exportShow(loaded, GetParam().destination(show.root(), elsewhere.path())); }),
+    EXPECT_EQ(messageOf([&] {
+                  Velmora::exportShow(loaded, GetParam().destination(show.root(), elsewhere.path()));
+              }),
               "請把演出包匯出到來源工作單資料夾以外的位置。");
     expectNothingLeft(sources);
     EXPECT_EQ(namesIn(show.path("songs")), (std::set<std::string>{"a"}));
@@ -256,17 +267,18 @@ TEST_P(ExportInsideWorksheetFolder, IsRefusedBeforeAnythingIsCreated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, ExportInsideWorksheetFolder,
-    ::testing::Values(InsideCase{"InTheFolder", [](const fs::path& w, const fs::path&) { return w / "pkg"; }},
-                      InsideCase{"TrailingSlash", [](const fs::path& w, const fs::path&) { return w / "pkg/"; }},
-                      InsideCase{"Below", [](const fs::path& w, const fs::path&) { return w / "songs" / "pkg"; }},
-                      InsideCase{"BelowAFolderThatDoesNotExist",
-                                 [](const fs::path& w, const fs::path&) { return w / "new" / "deeper" / "pkg"; }},
-                      InsideCase{"ThroughDotDot",
-                                 [](const fs::path& w, const fs::path&) { return w / "songs" / ".." / "pkg"; }},
-                      InsideCase{"ThroughASymbolicLink",
-                                 [](const fs::path&, const fs::path& e) { return e / "link" / "pkg"; }},
-                      InsideCase{"BelowASymbolicLink",
-                                 [](const fs::path&, const fs::path& e) { return e / "link" / "songs" / "pkg"; }}),
+    ::testing::Values(
+        InsideCase{"InTheFolder", [](const fs::path& w, const fs::path&) { return w / "pkg"; }},
+        InsideCase{"TrailingSlash", [](const fs::path& w, const fs::path&) { return w / "pkg/"; }},
+        InsideCase{"Below", [](const fs::path& w, const fs::path&) { return w / "songs" / "pkg"; }},
+        InsideCase{"BelowAFolderThatDoesNotExist",
+                   [](const fs::path& w, const fs::path&) { return w / "new" / "deeper" / "pkg"; }},
+        InsideCase{"ThroughDotDot",
+                   [](const fs::path& w, const fs::path&) { return w / "songs" / ".." / "pkg"; }},
+        InsideCase{"ThroughASymbolicLink",
+                   [](const fs::path&, const fs::path& e) { return e / "link" / "pkg"; }},
+        InsideCase{"BelowASymbolicLink",
+                   [](const fs::path&, const fs::path& e) { return e / "link" / "songs" / "pkg"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Export, SiblingFolderWhoseNameExtendsTheWorksheetFoldersIsAccepted) {
@@ -292,8 +304,10 @@ TEST_F(Export, ExistingTargetIsRefusedAndLeftAlone) {
     for (std::size_t i = 0; i < occupants.size(); ++i) {
         SCOPED_TRACE(i);
         occupants[i](package());
-        const auto before = fs::is_directory(package()) ? digests(package()) : std::map<std::string, std::string>{};
-        EXPECT_EQ(messageOf([&] { Velmora::exportShow(loaded, package()); }), "已存在同名演出包，請用新名稱。");
+        const auto before =
+            fs::is_directory(package()) ? digests(package()) : std::map<std::string, std::string>{};
+        EXPECT_EQ(messageOf([&] { Velmora::exportShow(loaded, package()); }),
+                  "已存在同名演出包，請用新名稱。");
         EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"pkg"}));
         if (fs::is_directory(package())) {
             EXPECT_EQ(digests(package()), before);
@@ -307,14 +321,18 @@ TEST_F(Export, ExistingTargetIsRefusedAndLeftAlone) {
 
 TEST_F(Export, MIDIFileChangedOrRemovedAfterLoadingStopsTheExportBeforeAnythingIsCreated) {
     useMIDIFile();
-    const auto message = "Song A的「tempo.mid」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。";
+    const auto message =
+        "Song A的「tempo.mid」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。";
     const std::vector<std::function<void()>> changes{
         [&] {
-            test::SMFBuilder(1, 960).track(test::SMFTrack().tempo(0, 500001).meter(0, 4, 2).endOfTrack(3840)).write(
-                show.path("songs/a/tempo.mid"));
+            test::SMFBuilder(1, 960)
+                .track(test::SMFTrack().tempo(0, 500001).meter(0, 4, 2).endOfTrack(3840))
+                .write(show.path("songs/a/tempo.mid"));
         },
-        [&] { test::SMFBuilder(1, 480).track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack(1920)).write(
-                show.path("songs/a/tempo.mid"));
+        [&] {
+            test::SMFBuilder(1, 480)
+                .track(test::SMFTrack().tempo(0, 500000).meter(0, 4, 2).endOfTrack(1920))
+                .write(show.path("songs/a/tempo.mid"));
         },
         [&] { test::writeFile(show.path("songs/a/tempo.mid"), "MThd"); },
         [&] { fs::remove(show.path("songs/a/tempo.mid")); },
@@ -367,7 +385,8 @@ TEST_F(Export, MIDIFileChangedWhileWritingIsCaughtBeforeTheRename) {
 
 TEST_F(Export, StemChangedOrShortenedAfterLoadingEndsTheExportWithNothingLeft) {
     const auto original = readFile(show.path("songs/a/bass.wav"));
-    const auto flipped = original.substr(0, 100) + static_cast<char>(original[100] ^ 0x40) + original.substr(101);
+    const auto flipped =
+        original.substr(0, 100) + static_cast<char>(original[100] ^ 0x40) + original.substr(101);
     for (const auto& content : {flipped, original.substr(0, original.size() - 2)}) {
         test::writeFile(show.path("songs/a/bass.wav"), original);
         const auto loaded = show.load();
@@ -445,7 +464,8 @@ struct FaultyCalls {
             return descriptor;
         };
         calls.pwrite = [=, this](int descriptor, const void* bytes, size_t size, off_t offset) -> ssize_t {
-            if (!failWrite.empty() && nameOf(descriptor) == failWrite) return writeNothing ? 0 : failing(error);
+            if (!failWrite.empty() && nameOf(descriptor) == failWrite)
+                return writeNothing ? 0 : failing(error);
             return real.pwrite(descriptor, bytes, size, offset);
         };
         calls.ftruncate = [=, this](int descriptor, off_t size) {
@@ -463,7 +483,8 @@ struct FaultyCalls {
             return result;
         };
         calls.mkdir = [=, this](const char* path, mode_t mode) {
-            if (!failFolder.empty() && fs::path(path).filename().string().starts_with(failFolder)) return failing(error);
+            if (!failFolder.empty() && fs::path(path).filename().string().starts_with(failFolder))
+                return failing(error);
             return real.mkdir(path, mode);
         };
         calls.link = [=, this](const char* existing, const char* created) {
@@ -507,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"DiskFullWritingAStem", [](FaultyCalls& f) { f.failWrite = "drums.wav", f.error = ENOSPC; },
                   platformText("write", "drums.wav", ENOSPC)},
-        FaultCase{"WriteThatWritesNothing", [](FaultyCalls& f) { f.failWrite = "tempo.mid", f.writeNothing = true; },
+        FaultCase{"WriteThatWritesNothing",
+                  [](FaultyCalls& f) { f.failWrite = "tempo.mid", f.writeNothing = true; },
                   platformText("write", "tempo.mid", ENOSPC)},
         FaultCase{"WriteOfATable", [](FaultyCalls& f) { f.failWrite = "setlist.csv", f.error = EIO; },
                   platformText("write", "setlist.csv", EIO)},
@@ -525,12 +547,15 @@ INSTANTIATE_TEST_SUITE_P(
                   platformText("create the folder", "e2", ENOSPC)},
         FaultCase{"CreatingTheSongsFolder", [](FaultyCalls& f) { f.failFolder = "Songs", f.error = EACCES; },
                   platformText("create the folder", "Songs", EACCES)},
-        FaultCase{"CreatingTheStagingFolder", [](FaultyCalls& f) { f.failFolder = ".showpack-", f.error = EACCES; },
+        FaultCase{"CreatingTheStagingFolder",
+                  [](FaultyCalls& f) { f.failFolder = ".showpack-", f.error = EACCES; },
                   ::testing::AllOf(StartsWith("Could not create the folder \".showpack-"),
                                    ::testing::EndsWith(std::string("\": ") + std::strerror(EACCES) + "."))},
-        FaultCase{"CreatingTheFolderOfALinkedSong", [](FaultyCalls& f) { f.failFolder = "e3", f.error = ENOSPC; },
+        FaultCase{"CreatingTheFolderOfALinkedSong",
+                  [](FaultyCalls& f) { f.failFolder = "e3", f.error = ENOSPC; },
                   platformText("create the folder", "e3", ENOSPC)},
-        FaultCase{"LinkingARevisionUsedAgain", [](FaultyCalls& f) { f.failLink = "tempo.json", f.error = EMLINK; },
+        FaultCase{"LinkingARevisionUsedAgain",
+                  [](FaultyCalls& f) { f.failLink = "tempo.json", f.error = EMLINK; },
                   platformText("link", "tempo.json", EMLINK)},
         FaultCase{"RenameRefusedByTheSystem", [](FaultyCalls& f) { f.renameError = EINVAL; },
                   std::string("演出包無法完成搬移（系統錯誤22）。")},

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{"OneLessThanPrevious", {{48000}, {96000, 47999, 100000}}, true},
                       OverlapCase{"EqualToOwn", {{96000}, {48000, 48000, 100000}}, false},
                       OverlapCase{"OneLessThanOwn", {{96000}, {48000, 47999, 100000}}, true},
-                      OverlapCase{"ThirdAgainstSecond", {{96000}, {1000, 0, 100000}, {96000, 1000, 200000}}, false}),
+                      OverlapCase{
+                          "ThirdAgainstSecond", {{96000}, {1000, 0, 100000}, {96000, 1000, 200000}}, false}),
     [](const auto& info) { return info.param.label; });
 
 struct TimecodeCase {
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1921 frames at 48 kHz and 25 fps are just over one timecode frame (1920): two.
         TimecodeCase{"RoundsUp", {{1921, 0, 0}, {1, 0, 1}}, 25, false},
         TimecodeCase{"ExactlyOne", {{1920, 0, 0}, {1, 0, 1}}, 25, true},
-        TimecodeCase{"CollidesWithAnyEarlier", {{minute, 0, 0}, {minute, 0, 5000}, {minute, 0, 1400}}, 25, false},
+        TimecodeCase{
+            "CollidesWithAnyEarlier", {{minute, 0, 0}, {minute, 0, 5000}, {minute, 0, 1400}}, 25, false},
         TimecodeCase{"EndsAtTwentyFourHours", {{minute, 0, 2160000 - 1500}}, 25, true},
         TimecodeCase{"EndsOneFrameLater", {{minute, 0, 2160000 - 1499}}, 25, false},
         TimecodeCase{"ThirtyFPSDay", {{48000, 0, 30 * 86400 - 30}}, 30, true},

@@ -4,10 +4,9 @@
 // modification time, one keeps the name but not the file. A change of metadata alone (times, mode,
 // extended attributes, the same bytes under a new inode) leaves the content as inspected, and the
 // export goes on.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -58,7 +57,8 @@ const Change changes[] = {
     {"Appended", [](const fs::path& file) { writeFile(file, readFile(file) + "more"); }, changedMessage},
     {"OverwrittenAtTheSameSize", [](const fs::path& file) { flipByteInPlace(file); }, changedMessage},
     // While copying, this lands in audio already copied: only the file's change time tells.
-    {"OverwrittenWhereAlreadyCopied", [](const fs::path& file) { flipByteInPlace(file, false); }, changedMessage},
+    {"OverwrittenWhereAlreadyCopied", [](const fs::path& file) { flipByteInPlace(file, false); },
+     changedMessage},
     // Cut inside the audio, so a copy under way runs out of audio before it is done.
     {"Truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 2); },
      ::testing::AnyOf(changedBeforeCopying, changedWhileCopying, "讀取「bass.wav」時音訊提早結束。")},
@@ -120,9 +120,12 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
         changed = true;
     } else {
         // Another program changes the source as soon as its audio starts arriving in the output.
-        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
+        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size,
+                                                off_t offset) {
             const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) change.apply(source);
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 &&
+                !changed.exchange(true))
+                change.apply(source);
             return real(descriptor, bytes, size, offset);
         };
     }
@@ -145,17 +148,20 @@ TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
     EXPECT_EQ(now, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, SourceChange,
-    ::testing::Combine(::testing::ValuesIn(changes),
-                       ::testing::Values(When::betweenLoadAndExport, When::whileCopyingItsAudio)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio");
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, SourceChange,
+                         ::testing::Combine(::testing::ValuesIn(changes),
+                                            ::testing::Values(When::betweenLoadAndExport,
+                                                              When::whileCopyingItsAudio)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == When::betweenLoadAndExport
+                                         ? "BetweenLoadAndExport"
+                                         : "WhileCopyingItsAudio");
+                         });
 
-
-std::string whenName(When when) { return when == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio"; }
+std::string whenName(When when) {
+    return when == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio";
+}
 
 // Changes that leave every byte as it was inspected.
 const std::pair<const char*, std::function<void(const fs::path&)>> metadataChanges[] = {
@@ -167,7 +173,9 @@ const std::pair<const char*, std::function<void(const fs::path&)>> metadataChang
          ASSERT_EQ(::chmod(file.c_str(), status.st_mode & 07777), 0);
      }},
     {"GivenAnExtendedAttribute",
-     [](const fs::path& file) { ASSERT_EQ(::setxattr(file.c_str(), "user.tagged", "yes", 3, 0), 0) << std::strerror(errno); }},
+     [](const fs::path& file) {
+         ASSERT_EQ(::setxattr(file.c_str(), "user.tagged", "yes", 3, 0), 0) << std::strerror(errno);
+     }},
     {"ReplacedByAByteIdenticalCopy",
      [](const fs::path& file) {
          writeFile(fs::path(file.string() + ".new"), readFile(file));
@@ -181,7 +189,8 @@ const std::pair<const char*, std::function<void(const fs::path&)>> metadataChang
 };
 
 class SourceMetadataChange
-    : public ::testing::TestWithParam<std::tuple<std::pair<const char*, std::function<void(const fs::path&)>>, When>> {
+    : public ::testing::TestWithParam<
+          std::tuple<std::pair<const char*, std::function<void(const fs::path&)>>, When>> {
 protected:
     ScopedLanguage language{"zh"};
     ShowFixture show;
@@ -207,9 +216,12 @@ TEST_P(SourceMetadataChange, ExportsTheInspectedAudio) {
         apply(source);
         changed = true;
     } else {
-        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size, off_t offset) {
+        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size,
+                                                off_t offset) {
             const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 && !changed.exchange(true)) apply(source);
+            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 &&
+                !changed.exchange(true))
+                apply(source);
             return real(descriptor, bytes, size, offset);
         };
     }
@@ -227,8 +239,12 @@ TEST_P(SourceMetadataChange, ExportsTheInspectedAudio) {
 
 INSTANTIATE_TEST_SUITE_P(MetadataChanges, SourceMetadataChange,
                          ::testing::Combine(::testing::ValuesIn(metadataChanges),
-                                            ::testing::Values(When::betweenLoadAndExport, When::whileCopyingItsAudio)),
-                         [](const auto& info) { return std::string(std::get<0>(info.param).first) + whenName(std::get<1>(info.param)); });
+                                            ::testing::Values(When::betweenLoadAndExport,
+                                                              When::whileCopyingItsAudio)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).first) +
+                                    whenName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace oravi::test

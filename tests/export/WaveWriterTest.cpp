@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
-
-#include "support/Failure.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "export/WaveWriter.h"
-#include "io/WriteCalls.h"
 #include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
 #include "base/Messages.h"
+#include "export/WaveWriter.h"
+#include "io/WriteCalls.h"
 #include "support/Environment.h"
+#include "support/Failure.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
 
@@ -134,7 +132,8 @@ TEST_P(RIFFCapacity, LargestFileThatFitsAndOneFrameMore) {
         const auto layout = waveLayout(c.format, c.channels, c.depth, c.frames);
         EXPECT_LT(layout.totalBytes - 8, std::uint64_t{1} << 32);
     } else {
-        EXPECT_EQ(messageOf([&] { waveLayout(c.format, c.channels, c.depth, c.frames); }), "音軌超出RIFF容量。");
+        EXPECT_EQ(messageOf([&] { waveLayout(c.format, c.channels, c.depth, c.frames); }),
+                  "音軌超出RIFF容量。");
     }
 }
 
@@ -147,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CapacityCase{1, 2, 24, std::int64_t{1} << 40, false}));
 
 // A stem built from a WAV file written with WAVBuilder: data at offset 44, fingerprint taken now.
-Stem stemFile(const std::filesystem::path& file, const WAVFormat& format, std::uint64_t frames, std::int64_t start) {
+Stem stemFile(const std::filesystem::path& file, const WAVFormat& format, std::uint64_t frames,
+              std::int64_t start) {
     test::writeFile(file, test::wavFile(format, frames));
     Stem stem;
     stem.sourceName = file.filename().string();
@@ -187,8 +187,8 @@ TEST_P(StemPlacement, AudioSitsAtItsStartFrameInsideSilence) {
     const std::size_t header = c.format.audioFormat == 3 ? 58 : 44;
     const std::size_t dataSize = c.songFrames * c.format.blockAlign;
     ASSERT_EQ(bytes.size(), header + dataSize + dataSize % 2);
-    const auto expectedHeader =
-        waveHeader(c.format.audioFormat, c.format.channels, c.format.sampleRate, c.format.bitsPerSample, c.songFrames);
+    const auto expectedHeader = waveHeader(c.format.audioFormat, c.format.channels, c.format.sampleRate,
+                                           c.format.bitsPerSample, c.songFrames);
     EXPECT_EQ(bytes.substr(0, header), std::string(expectedHeader.begin(), expectedHeader.end()));
     const std::size_t from = header + c.start * c.format.blockAlign;
     const std::size_t to = from + stem.payloadBytes;
@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"FloatMonoAfterFactChunk", test::floatFormat(1, 48000), 300, 100, 1000},
                       PlacementCase{"OddPayloadEndingOnTheLastFrame", test::pcmFormat(1, 48000, 24), 3, 2, 5},
                       PlacementCase{"WholeSong", test::pcmFormat(2, 44100, 16), 441, 0, 441},
-                      PlacementCase{"LargerThanOneCopyPiece", test::pcmFormat(2, 48000, 32), 200000, 7, 200010}),
+                      PlacementCase{"LargerThanOneCopyPiece", test::pcmFormat(2, 48000, 32), 200000, 7,
+                                    200010}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteStem, UnconfirmedStemIsRefused) {
@@ -241,7 +242,8 @@ TEST(WriteStem, RecordedStateSavesTheHashingBeforeTheCopyButNotTheCheckDuringIt)
     auto stem = stemFile(dir / "bass.wav", test::pcmFormat(1, 48000, 16), 100, 0);
     stem.sha256 = std::string(64, '0');
     stem.fingerprinted = identityAt(stem.source);
-    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "recorded.wav", 100); }), "bass.wav匯出中已變更，請重新載入。");
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "recorded.wav", 100); }),
+              "bass.wav匯出中已變更，請重新載入。");
 
     stem.fingerprinted->changed.tv_nsec ^= 1;  // the file's state is no longer the recorded one
     EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "moved.wav", 100); }),
@@ -270,7 +272,8 @@ TEST(WriteStem, SourceChangedWhileCopyingFails) {
         return ::pwrite(descriptor, bytes, size, offset);
     };
     ScopedWriteCalls scoped(calls);
-    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 600000); }), "vox.wav匯出中已變更，請重新載入。");
+    EXPECT_EQ(messageOf([&] { writeStem(stem, dir / "out.wav", 600000); }),
+              "vox.wav匯出中已變更，請重新載入。");
     EXPECT_TRUE(appended);
 }
 

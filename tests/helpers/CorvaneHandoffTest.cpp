@@ -33,7 +33,8 @@ using test::readFile;
 using test::TempDir;
 
 const std::string proToolsNote =
-    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be imported.";
+    "No AAF was made for Pro Tools. The WAV files in Audio and the MIDI files in Tempo can still be "
+    "imported.";
 
 struct CorvaneHandoff : ::testing::Test {
     test::HandoffPackages packages;
@@ -123,10 +124,11 @@ TEST_P(CorvaneHandoffTargets, MakeTheProjectAndTheNoteOnlyWhenAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorvaneHandoffTargets,
-    ::testing::Values(TargetCase{"Reaper", "reaper", true, false, {"\nREAPER\n"}},
-                      TargetCase{"ProTools", "protools", false, true, {"\nPro Tools\n"}},
-                      TargetCase{"LiveAndNuendo", "live,nuendo", false, false, {"\nAbleton Live\n", "\nNuendo 12\n"}},
-                      TargetCase{"RepeatedTarget", "cubase,cubase", false, false, {"\nCubase / Nuendo 14 and later\n"}}),
+    ::testing::Values(
+        TargetCase{"Reaper", "reaper", true, false, {"\nREAPER\n"}},
+        TargetCase{"ProTools", "protools", false, true, {"\nPro Tools\n"}},
+        TargetCase{"LiveAndNuendo", "live,nuendo", false, false, {"\nAbleton Live\n", "\nNuendo 12\n"}},
+        TargetCase{"RepeatedTarget", "cubase,cubase", false, false, {"\nCubase / Nuendo 14 and later\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The meta events of a Type 0 file with only meta events, as (tick, type, data).
@@ -178,8 +180,10 @@ TEST_F(CorvaneHandoff, TempoFilesCarryTheSongsTempoMapWithItsCuesAsMarkers) {
     for (const auto& song : {Expected{"e1", {{0, 6, "Intro"}, {960, 6, "=Drop"}}, 1920},
                              Expected{"e2", {{1920, 6, "Say \"Hi\""}, {2400, 6, "Outro"}}, 2880}}) {
         const auto midi = readFile(out / "Tempo" / (song.entry + ".mid"));
-        const auto packaged = json::parse(readFile(packages.first() / "Songs" / song.entry / "tempo.json")).get<TempoMap>();
-        EXPECT_EQ(TempoMap::readSMF(std::vector<std::uint8_t>(midi.begin(), midi.end())), packaged) << song.entry;
+        const auto packaged =
+            json::parse(readFile(packages.first() / "Songs" / song.entry / "tempo.json")).get<TempoMap>();
+        EXPECT_EQ(TempoMap::readSMF(std::vector<std::uint8_t>(midi.begin(), midi.end())), packaged)
+            << song.entry;
         const auto events = metaEvents(midi);
         EXPECT_EQ(only(events, 0x06), song.markers) << song.entry;
         ASSERT_FALSE(events.empty());
@@ -189,12 +193,13 @@ TEST_F(CorvaneHandoff, TempoFilesCarryTheSongsTempoMapWithItsCuesAsMarkers) {
 
 TEST_F(CorvaneHandoff, MarkersTableHasEveryCueAtItsShowSampleAndTimecode) {
     ASSERT_EQ(handOver("cubase", packages.first()).status, 0);
-    EXPECT_EQ(readFile(out / "Markers.csv"),
-              csv({{"entry", "song", "cue", "tick", "song_sample", "show_sample", "show_seconds", "smpte_non_drop"},
-                   {"e1", "Song A", "Intro", "0", "0", "0", "0", "00:00:00:00"},
-                   {"e1", "Song A", "=Drop", "960", "24000", "24000", "0.5", "00:00:00:12"},
-                   {"e2", "Song B", "Say \"Hi\"", "1920", "48000", "91200", "1.9", "01:00:01:00"},
-                   {"e2", "Song B", "Outro", "2400", "72000", "115200", "2.4", "01:00:01:12"}}));
+    EXPECT_EQ(
+        readFile(out / "Markers.csv"),
+        csv({{"entry", "song", "cue", "tick", "song_sample", "show_sample", "show_seconds", "smpte_non_drop"},
+             {"e1", "Song A", "Intro", "0", "0", "0", "0", "00:00:00:00"},
+             {"e1", "Song A", "=Drop", "960", "24000", "24000", "0.5", "00:00:00:12"},
+             {"e2", "Song B", "Say \"Hi\"", "1920", "48000", "91200", "1.9", "01:00:01:00"},
+             {"e2", "Song B", "Outro", "2400", "72000", "115200", "2.4", "01:00:01:12"}}));
 }
 
 // A REAPER project reduced to what the handoff promises: tracks with their sends and items.
@@ -211,7 +216,7 @@ struct Track {
 struct Project {
     std::vector<std::string> lines;  // all lines, trimmed
     std::vector<Track> tracks;
-    int depth = 0;                   // 0 when every "<" has its ">"
+    int depth = 0;  // 0 when every "<" has its ">"
 };
 
 std::string value(const std::string& line, const std::string& key) { return line.substr(key.size() + 1); }
@@ -250,32 +255,38 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     EXPECT_TRUE(has(project, "SAMPLERATE 48000 0 0"));
 
     ASSERT_EQ(project.tracks.size(), 4u);
-    const auto& [drums, bass, keys, click] = std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3]);
+    const auto& [drums, bass, keys, click] =
+        std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3]);
     EXPECT_EQ(drums.name, "\"drums\"");
     EXPECT_EQ(bass.name, "\"bass\"");
     EXPECT_EQ(keys.name, "\"keys\"");
     EXPECT_EQ(click.name, "\"click\"");
-    for (const auto& track : project.tracks) EXPECT_FALSE(track.mainSend) << track.name << " also plays into the master";
+    for (const auto& track : project.tracks)
+        EXPECT_FALSE(track.mainSend) << track.name << " also plays into the master";
     // Outputs count from 0; 1024 marks a mono send (output) and a single track channel (source).
-    EXPECT_EQ(drums.sends, std::vector<std::string>{"HWOUT 0 0 1 0 0 0 0 -1:U -1"});  // stereo 1/2
-    EXPECT_EQ(bass.sends, std::vector<std::string>{"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"});  // mono 3
+    EXPECT_EQ(drums.sends, std::vector<std::string>{"HWOUT 0 0 1 0 0 0 0 -1:U -1"});         // stereo 1/2
+    EXPECT_EQ(bass.sends, std::vector<std::string>{"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"});    // mono 3
     EXPECT_EQ(keys.sends, (std::vector<std::string>{"HWOUT 1028 0 1 0 0 0 1024 -1:U -1",     // left to 5
                                                     "HWOUT 1030 0 1 0 0 0 1025 -1:U -1"}));  // right to 7
-    EXPECT_EQ(click.sends, std::vector<std::string>{"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"});  // mono 9
+    EXPECT_EQ(click.sends, std::vector<std::string>{"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"});   // mono 9
 
     // Song B starts 0.9 s into the show (4800 frames of overlap); in-ear audio stops where it starts.
-    EXPECT_EQ(drums.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/drums.wav\""}, {"0.9", "2", "\"Audio/e2/drums.wav\""}}));
-    EXPECT_EQ(bass.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/bass.wav\""}, {"0.9", "2", "\"Audio/e2/bass.wav\""}}));
+    EXPECT_EQ(drums.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/drums.wav\""},
+                                              {"0.9", "2", "\"Audio/e2/drums.wav\""}}));
+    EXPECT_EQ(bass.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/bass.wav\""},
+                                             {"0.9", "2", "\"Audio/e2/bass.wav\""}}));
     EXPECT_EQ(keys.items, (std::vector<Item>{{"0.9", "2", "\"Audio/e2/keys.wav\""}}));
-    EXPECT_EQ(click.items, (std::vector<Item>{{"0", "0.9", "\"Audio/e1/click.wav\""}, {"0.9", "2", "\"Audio/e2/click.wav\""}}));
+    EXPECT_EQ(click.items, (std::vector<Item>{{"0", "0.9", "\"Audio/e1/click.wav\""},
+                                              {"0.9", "2", "\"Audio/e2/click.wav\""}}));
     for (const auto& track : project.tracks)
         for (const auto& item : track.items)
             EXPECT_TRUE(fs::is_regular_file(out / item.file.substr(1, item.file.size() - 2))) << item.file;
 
     // Cues as markers (a name with double quotes is quoted with single ones), songs as regions.
-    for (const std::string marker : {"MARKER 1 0 \"Intro\" 0", "MARKER 2 0.5 \"=Drop\" 0", "MARKER 3 1.9 'Say \"Hi\"' 0",
-                                     "MARKER 4 2.4 \"Outro\" 0", "MARKER 1 0 \"Song A\" 1", "MARKER 1 1 \"\" 1",
-                                     "MARKER 2 0.9 \"Song B\" 1", "MARKER 2 2.9 \"\" 1"})
+    for (const std::string marker :
+         {"MARKER 1 0 \"Intro\" 0", "MARKER 2 0.5 \"=Drop\" 0", "MARKER 3 1.9 'Say \"Hi\"' 0",
+          "MARKER 4 2.4 \"Outro\" 0", "MARKER 1 0 \"Song A\" 1", "MARKER 1 1 \"\" 1",
+          "MARKER 2 0.9 \"Song B\" 1", "MARKER 2 2.9 \"\" 1"})
         EXPECT_TRUE(has(project, marker)) << marker;
 
     // Tempo and meter (numerator + denominator × 65536) of each song at its show time.
@@ -283,7 +294,8 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     std::vector<std::string> points;
     for (const auto& line : project.lines)
         if (line.rfind("PT ", 0) == 0) points.push_back(line);
-    EXPECT_EQ(points, (std::vector<std::string>{"PT 0 120 1 262148", "PT 0.9 120 1 262148", "PT 1.9 60 1 262147"}));
+    EXPECT_EQ(points,
+              (std::vector<std::string>{"PT 0 120 1 262148", "PT 0.9 120 1 262148", "PT 1.9 60 1 262147"}));
 }
 
 // Seconds as the project writes them, back to show frames.
@@ -378,8 +390,10 @@ TEST_P(CorvaneHandoffRefusals, FailWithTheirMessageAndWriteNothing) {
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.out, "");
     const auto expected = GetParam().error(out);
-    if (GetParam().status == 2) EXPECT_EQ(result.err.substr(0, expected.size()), expected);
-    else EXPECT_EQ(result.err, expected + "\n");
+    if (GetParam().status == 2)
+        EXPECT_EQ(result.err.substr(0, expected.size()), expected);
+    else
+        EXPECT_EQ(result.err, expected + "\n");
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -399,31 +413,63 @@ using P = const test::HandoffPackages&;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorvaneHandoffRefusals,
     ::testing::Values(
-        RefusalCase{"NotAPackage", [](P, const fs::path& out) { return Args{(out.parent_path() / "empty").string(), out.string(), "--targets", "live"}; },
-                    1, [](const fs::path& out) { return loaderMessage(out.parent_path() / "empty"); }},
+        RefusalCase{
+            "NotAPackage",
+            [](P, const fs::path& out) {
+                return Args{(out.parent_path() / "empty").string(), out.string(), "--targets", "live"};
+            },
+            1, [](const fs::path& out) { return loaderMessage(out.parent_path() / "empty"); }},
         RefusalCase{"EarlierNotAPackage",
-                    [](P p, const fs::path& out) { return Args{p.second().string(), out.string(), "--targets", "live", "--base", (out.parent_path() / "empty").string(), "--entry", "e2"}; },
+                    [](P p, const fs::path& out) {
+                        return Args{p.second().string(),
+                                    out.string(),
+                                    "--targets",
+                                    "live",
+                                    "--base",
+                                    (out.parent_path() / "empty").string(),
+                                    "--entry",
+                                    "e2"};
+                    },
                     1, [](const fs::path& out) { return loaderMessage(out.parent_path() / "empty"); }},
         RefusalCase{"UnknownEntry",
-                    [](P p, const fs::path& out) { return Args{p.second().string(), out.string(), "--targets", "live", "--base", p.first().string(), "--entry", "e9"}; },
-                    1, [](const fs::path&) { return std::string("The package has no setlist entry \"e9\"."); }},
-        RefusalCase{"NoTargets", [](P p, const fs::path& out) { return Args{p.first().string(), out.string()}; }, 2,
-                    [](const fs::path&) { return std::string("Corvane: --targets is missing\nusage: Corvane "); }},
-        RefusalCase{"UnknownTarget", [](P p, const fs::path& out) { return Args{p.first().string(), out.string(), "--targets", "live,Reaper"}; }, 2,
-                    [](const fs::path&) { return std::string("Corvane: unknown target \"Reaper\"\n"); }},
+                    [](P p, const fs::path& out) {
+                        return Args{p.second().string(), out.string(), "--targets", "live", "--base",
+                                    p.first().string(),  "--entry",    "e9"};
+                    },
+                    1,
+                    [](const fs::path&) { return std::string("The package has no setlist entry \"e9\"."); }},
+        RefusalCase{
+            "NoTargets",
+            [](P p, const fs::path& out) {
+                return Args{p.first().string(), out.string()};
+            },
+            2, [](const fs::path&) { return std::string("Corvane: --targets is missing\nusage: Corvane "); }},
+        RefusalCase{"UnknownTarget",
+                    [](P p, const fs::path& out) {
+                        return Args{p.first().string(), out.string(), "--targets", "live,Reaper"};
+                    },
+                    2, [](const fs::path&) { return std::string("Corvane: unknown target \"Reaper\"\n"); }},
         RefusalCase{"BaseWithoutEntry",
-                    [](P p, const fs::path& out) { return Args{p.second().string(), out.string(), "--targets", "live", "--base", p.first().string()}; },
-                    2, [](const fs::path&) { return std::string("Corvane: --base and --entry go together\n"); }},
-        RefusalCase{"EntryWithoutBase",
-                    [](P p, const fs::path& out) { return Args{p.second().string(), out.string(), "--entry", "e2", "--targets", "live"}; },
-                    2, [](const fs::path&) { return std::string("Corvane: --base and --entry go together\n"); }}),
+                    [](P p, const fs::path& out) {
+                        return Args{p.second().string(), out.string(), "--targets", "live", "--base",
+                                    p.first().string()};
+                    },
+                    2,
+                    [](const fs::path&) { return std::string("Corvane: --base and --entry go together\n"); }},
+        RefusalCase{
+            "EntryWithoutBase",
+            [](P p, const fs::path& out) {
+                return Args{p.second().string(), out.string(), "--entry", "e2", "--targets", "live"};
+            },
+            2, [](const fs::path&) { return std::string("Corvane: --base and --entry go together\n"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CorvaneHandoff, TamperedPackageIsRefusedWithTheLoadersMessage) {
     const test::ScopedLanguage english("en");
     const auto copy = place / "copy";
     fs::copy(packages.first(), copy, fs::copy_options::recursive);
-    test::writeFile(copy / "cues.csv", readFile(copy / "cues.csv") + "\"e1\",\"Song A\",\"v1\",\"Extra\"\r\n");
+    test::writeFile(copy / "cues.csv",
+                    readFile(copy / "cues.csv") + "\"e1\",\"Song A\",\"v1\",\"Extra\"\r\n");
     const auto result = handOver("reaper", copy);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "cues.csv failed its checksum. Export the show package again.\n");
@@ -434,7 +480,8 @@ TEST_F(CorvaneHandoff, NeverReplacesAFileAndWritesNothingWhenOneIsInTheWay) {
     test::writeFile(out / "Tempo" / "e2.mid", "mine");
     const auto blocked = handOver("reaper", packages.first());
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_EQ(blocked.err, "\"" + (out / "Tempo" / "e2.mid").string() + "\" exists already; Corvane never replaces a file.\n");
+    EXPECT_EQ(blocked.err, "\"" + (out / "Tempo" / "e2.mid").string() +
+                               "\" exists already; Corvane never replaces a file.\n");
     EXPECT_EQ(written(), std::set<std::string>{"Tempo/e2.mid"});
     EXPECT_EQ(readFile(out / "Tempo" / "e2.mid"), "mine");
 
@@ -454,17 +501,19 @@ TEST_F(CorvaneHandoff, NeverReplacesAFileAndWritesNothingWhenOneIsInTheWay) {
 }
 
 TEST_F(CorvaneHandoff, UpdateHandsOverOnlyTheSongAndListsWhichStemsChanged) {
-    const auto result = corvane({packages.second().string(), out.string(), "--targets", "reaper,protools", "--base",
-                                 packages.first().string(), "--entry", "e2"});
+    const auto result = corvane({packages.second().string(), out.string(), "--targets", "reaper,protools",
+                                 "--base", packages.first().string(), "--entry", "e2"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(json::parse(result.out)["songs"], 1);
-    EXPECT_EQ(written(), (std::set<std::string>{"Audio/e2/bass.wav", "Audio/e2/click.wav", "Audio/e2/drums.wav",
-                                                 "Audio/e2/keys.wav", "Markers.csv", "README.txt", "Show.RPP",
-                                                 "Tempo/e2.mid"}));
+    EXPECT_EQ(written(), (std::set<std::string>{"Audio/e2/bass.wav", "Audio/e2/click.wav",
+                                                "Audio/e2/drums.wav", "Audio/e2/keys.wav", "Markers.csv",
+                                                "README.txt", "Show.RPP", "Tempo/e2.mid"}));
     EXPECT_EQ(fingerprint(out / "Audio/e2/drums.wav"), fingerprint(packages.second() / "Songs/e2/drums.wav"));
     const auto readme = readFile(out / "README.txt");
-    EXPECT_NE(readme.find("  bass.wav: unchanged\n  drums.wav: changed\n  keys.wav: unchanged\n  click.wav: unchanged\n"),
-              std::string::npos)
+    EXPECT_NE(
+        readme.find(
+            "  bass.wav: unchanged\n  drums.wav: changed\n  keys.wav: unchanged\n  click.wav: unchanged\n"),
+        std::string::npos)
         << readme;
     const auto markers = readFile(out / "Markers.csv");
     EXPECT_EQ(markers.find("\"e1\""), std::string::npos);
@@ -475,15 +524,20 @@ TEST_F(CorvaneHandoff, UpdateHandsOverOnlyTheSongAndListsWhichStemsChanged) {
 
     // Against itself nothing changed.
     const auto same = place / "Same";
-    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live", "--base", packages.first().string(),
-                       "--entry", "e1"}).status, 0);
-    EXPECT_NE(readFile(same / "README.txt").find("  bass.wav: unchanged\n  drums.wav: unchanged\n  click.wav: unchanged\n"),
+    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live", "--base",
+                       packages.first().string(), "--entry", "e1"})
+                  .status,
+              0);
+    EXPECT_NE(readFile(same / "README.txt")
+                  .find("  bass.wav: unchanged\n  drums.wav: unchanged\n  click.wav: unchanged\n"),
               std::string::npos);
 }
 
 TEST_F(CorvaneHandoff, CopiesTheAudioWhenTheOutputIsOnAnotherVolume) {
-    struct stat package {}, shm {};
-    if (::stat(packages.first().c_str(), &package) != 0 || ::stat("/dev/shm", &shm) != 0 || package.st_dev == shm.st_dev)
+    struct stat package {
+    }, shm{};
+    if (::stat(packages.first().c_str(), &package) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        package.st_dev == shm.st_dev)
         GTEST_SKIP() << "no second volume to hand over to";
     const fs::path other = fs::path("/dev/shm") / ("corvane-test-" + std::to_string(::getpid()));
     out = other / "Handoff";

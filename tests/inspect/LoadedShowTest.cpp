@@ -76,7 +76,8 @@ protected:
 TEST_F(ShowReading, EveryRevisionIsInspectedInOrderAlsoUnusedOnesAndMissingFolders) {
     show.addDefaultStems("songs/a");
     show.worksheet["songs"][0]["revisions"].push_back(test::defaultRevision("v2", "songs/missing"));
-    show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {test::defaultRevision("x", "songs/a")}}});
+    show.worksheet["songs"].push_back(
+        {{"id", "b"}, {"title", "Song B"}, {"revisions", {test::defaultRevision("x", "songs/a")}}});
     const auto loaded = show.load();
     EXPECT_EQ(loaded.source, fs::canonical(show.worksheetPath()));
     EXPECT_EQ(loaded.project.title, "Test Show");
@@ -87,7 +88,8 @@ TEST_F(ShowReading, EveryRevisionIsInspectedInOrderAlsoUnusedOnesAndMissingFolde
     EXPECT_TRUE(a[0].problems.empty());
     EXPECT_EQ(a[0].stems.size(), 2u);
     EXPECT_EQ(a[1].revision.id, "v2");
-    EXPECT_EQ(a[1].problems, std::vector<std::string>{"Could not open \"missing\": No such file or directory."});
+    EXPECT_EQ(a[1].problems,
+              std::vector<std::string>{"Could not open \"missing\": No such file or directory."});
     EXPECT_EQ(loaded.scans.at("b").at(0).stems.size(), 2u);
 }
 
@@ -112,16 +114,19 @@ TEST_F(ShowReading, EightMebibytesAreReadAndOneByteMoreIsNot) {
     EXPECT_NO_THROW(Velmora::read(show.worksheetPath()));
     text.push_back(' ');
     test::writeFile(show.worksheetPath(), text);
-    EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }), "show.json is larger than 8388608 bytes.");
+    EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }),
+              "show.json is larger than 8388608 bytes.");
 }
 
 TEST_F(ShowReading, MissingFileFolderAndUndecodableText) {
     EXPECT_EQ(failure([&] { Velmora::read(show.root() / "none.json"); }), "Could not read \"none.json\".");
     fs::create_directory(show.root() / "dir.json");
-    EXPECT_EQ(failure([&] { Velmora::read(show.root() / "dir.json"); }), "The source \"dir.json\" must be a regular file.");
+    EXPECT_EQ(failure([&] { Velmora::read(show.root() / "dir.json"); }),
+              "The source \"dir.json\" must be a regular file.");
     test::writeFile(show.worksheetPath(), std::string("{\"schema\": 1,"));
     EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }),
-              "\"show.json\" is not valid JSON at line 1, column 14. Detail: syntax error while parsing object key - "
+              "\"show.json\" is not valid JSON at line 1, column 14. Detail: syntax error while parsing "
+              "object key - "
               "unexpected end of input; expected string literal");
 }
 
@@ -148,7 +153,8 @@ TEST_P(RevisionFolder, RefusalEndsTheWholeReadWithTheFirstRefusal) {
     fs::create_directories(show.root() / "real");
     fs::create_directory_symlink(show.root() / "real", show.root() / "linked");
     auto& songs = show.worksheet["songs"];
-    songs.push_back({{"id", "b"}, {"title", "B"}, {"revisions", {test::defaultRevision("v1", GetParam().folder)}}});
+    songs.push_back(
+        {{"id", "b"}, {"title", "B"}, {"revisions", {test::defaultRevision("v1", GetParam().folder)}}});
     // A later revision that is refused too: the first refusal in worksheet order is the one reported.
     songs.push_back({{"id", "c"}, {"title", "C"}, {"revisions", {test::defaultRevision("v1", "../later")}}});
     EXPECT_EQ(failure([&] { show.load(); }), GetParam().message);
@@ -156,10 +162,11 @@ TEST_P(RevisionFolder, RefusalEndsTheWholeReadWithTheFirstRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, RevisionFolder,
-    ::testing::Values(FolderCase{"Climbs", "songs/../../x", "Use a path relative to the worksheet: \"songs/../../x\"."},
-                      FolderCase{"Absolute", "/tmp", "Use a path relative to the worksheet: \"/tmp\"."},
-                      FolderCase{"ThroughALink", "linked/song", "Sources cannot be symbolic links: \"linked/song\"."},
-                      FolderCase{"IsALink", "linked", "Sources cannot be symbolic links: \"linked\"."}),
+    ::testing::Values(
+        FolderCase{"Climbs", "songs/../../x", "Use a path relative to the worksheet: \"songs/../../x\"."},
+        FolderCase{"Absolute", "/tmp", "Use a path relative to the worksheet: \"/tmp\"."},
+        FolderCase{"ThroughALink", "linked/song", "Sources cannot be symbolic links: \"linked/song\"."},
+        FolderCase{"IsALink", "linked", "Sources cannot be symbolic links: \"linked\"."}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -6,7 +6,8 @@
 namespace oravi {
 namespace {
 
-Stem stem(std::string role, std::optional<std::string> sha, std::optional<std::int64_t> start, std::int64_t frames = 480000) {
+Stem stem(std::string role, std::optional<std::string> sha, std::optional<std::int64_t> start,
+          std::int64_t frames = 480000) {
     Stem s;
     s.sourceName = role + ".wav";
     s.role = std::move(role);
@@ -62,31 +63,58 @@ INSTANTIATE_TEST_SUITE_P(
         StemCase{"Identical", {bassA, drums}, {bassA, drums}, {}, {}},
         StemCase{"Added", {bassA}, {bassA, drums}, {"+ drums"}, {"+ drums"}},
         StemCase{"Removed", {bassA, drums}, {bassA}, {"\u2212 drums"}, {"\u2212 drums"}},
-        StemCase{"UnknownRoleAddedComesFirst", {bassA}, {bassA, stem("", "ee", 0)}, {"+ 未辨識角色"}, {"+ unknown role"}},
+        StemCase{"UnknownRoleAddedComesFirst",
+                 {bassA},
+                 {bassA, stem("", "ee", 0)},
+                 {"+ 未辨識角色"},
+                 {"+ unknown role"}},
         StemCase{"DifferentFingerprint", {bassA}, {stem("bass", "bb", 0)}, {"~ bass"}, {"~ bass"}},
         StemCase{"DifferentStart", {bassA}, {stem("bass", "aa", 10)}, {"~ bass"}, {"~ bass"}},
         StemCase{"DifferentFrames", {bassA}, {stem("bass", "aa", 0, 480001)}, {"~ bass"}, {"~ bass"}},
         // Frames of 0 (an unreadable stem) are not a known length; the missing fingerprint is unknown.
-        StemCase{"UnreadableFramesNotCompared", {bassA}, {stem("bass", std::nullopt, 0, 0)}, {"? bass無法比對"},
+        StemCase{"UnreadableFramesNotCompared",
+                 {bassA},
+                 {stem("bass", std::nullopt, 0, 0)},
+                 {"? bass無法比對"},
                  {"? bass cannot be compared"}},
-        StemCase{"NoStartHere", {bassA}, {stem("bass", "aa", std::nullopt)}, {"? bass無法比對"}, {"? bass cannot be compared"}},
-        StemCase{"NoFingerprintThere", {stem("bass", std::nullopt, 0)}, {bassA}, {"? bass無法比對"},
+        StemCase{"NoStartHere",
+                 {bassA},
+                 {stem("bass", "aa", std::nullopt)},
+                 {"? bass無法比對"},
                  {"? bass cannot be compared"}},
-        StemCase{"UnknownRoleCannotBeCompared", {stem("", std::nullopt, 0)}, {stem("", std::nullopt, 0)},
-                 {"? 未辨識角色無法比對"}, {"? unknown role cannot be compared"}},
+        StemCase{"NoFingerprintThere",
+                 {stem("bass", std::nullopt, 0)},
+                 {bassA},
+                 {"? bass無法比對"},
+                 {"? bass cannot be compared"}},
+        StemCase{"UnknownRoleCannotBeCompared",
+                 {stem("", std::nullopt, 0)},
+                 {stem("", std::nullopt, 0)},
+                 {"? 未辨識角色無法比對"},
+                 {"? unknown role cannot be compared"}},
         // A known difference in any pair outranks an unknown one in another.
-        StemCase{"KnownDifferenceWins", {stem("keys", "k1", 0), stem("keys", "k2", 0)},
-                 {stem("keys", std::nullopt, 0), stem("keys", "k3", 0)}, {"~ keys"}, {"~ keys"}},
-        // Pairs follow stem order within the role.
-        StemCase{"PairsInOrder", {stem("keys", "k1", 0), stem("keys", "k2", 0)},
-                 {stem("keys", "k2", 0), stem("keys", "k1", 0)}, {"~ keys"}, {"~ keys"}},
-        // Different counts: "~" without looking at the pairs.
-        StemCase{"DifferentCount", {stem("keys", std::nullopt, std::nullopt)},
-                 {stem("keys", std::nullopt, std::nullopt), stem("keys", std::nullopt, std::nullopt)}, {"~ keys"},
+        StemCase{"KnownDifferenceWins",
+                 {stem("keys", "k1", 0), stem("keys", "k2", 0)},
+                 {stem("keys", std::nullopt, 0), stem("keys", "k3", 0)},
+                 {"~ keys"},
                  {"~ keys"}},
-        StemCase{"SeveralRolesAscending", {stem("bass", "aa", 0), stem("keys", "k", 0), stem("lead", "l", 0)},
+        // Pairs follow stem order within the role.
+        StemCase{"PairsInOrder",
+                 {stem("keys", "k1", 0), stem("keys", "k2", 0)},
+                 {stem("keys", "k2", 0), stem("keys", "k1", 0)},
+                 {"~ keys"},
+                 {"~ keys"}},
+        // Different counts: "~" without looking at the pairs.
+        StemCase{"DifferentCount",
+                 {stem("keys", std::nullopt, std::nullopt)},
+                 {stem("keys", std::nullopt, std::nullopt), stem("keys", std::nullopt, std::nullopt)},
+                 {"~ keys"},
+                 {"~ keys"}},
+        StemCase{"SeveralRolesAscending",
+                 {stem("bass", "aa", 0), stem("keys", "k", 0), stem("lead", "l", 0)},
                  {stem("lead", "l2", 0), stem("drums", "d", 0), stem("bass", "aa", 0)},
-                 {"+ drums", "\u2212 keys", "~ lead"}, {"+ drums", "\u2212 keys", "~ lead"}}),
+                 {"+ drums", "\u2212 keys", "~ lead"},
+                 {"+ drums", "\u2212 keys", "~ lead"}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(DifferencesSections, NoStemsThenTempoLengthAndCueLinesStillFollow) {
@@ -97,13 +125,15 @@ TEST(DifferencesSections, NoStemsThenTempoLengthAndCueLinesStillFollow) {
     const auto other = scan({bassA});
     {
         test::ScopedLanguage zh("zh");
-        EXPECT_EQ(mine.differences(other), (Lines{"? 分軌無法比對", "? Tempo／拍號無法比對", "? 歌曲長度無法比對", "~ Cue"}));
-        EXPECT_EQ(other.differences(mine), (Lines{"? 分軌無法比對", "? Tempo／拍號無法比對", "? 歌曲長度無法比對", "~ Cue"}));
+        EXPECT_EQ(mine.differences(other),
+                  (Lines{"? 分軌無法比對", "? Tempo／拍號無法比對", "? 歌曲長度無法比對", "~ Cue"}));
+        EXPECT_EQ(other.differences(mine),
+                  (Lines{"? 分軌無法比對", "? Tempo／拍號無法比對", "? 歌曲長度無法比對", "~ Cue"}));
     }
     test::ScopedLanguage en("en");
     EXPECT_EQ(mine.differences(other),
-              (Lines{"? stems cannot be compared", "? tempo/meter cannot be compared", "? song length cannot be compared",
-                     "~ Cue"}));
+              (Lines{"? stems cannot be compared", "? tempo/meter cannot be compared",
+                     "? song length cannot be compared", "~ Cue"}));
 }
 
 TEST(DifferencesSections, TempoLengthAndCueChanges) {
@@ -167,14 +197,15 @@ TEST_P(ComparableFrames, TrustedLengthOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComparableFrames,
-    ::testing::Values(ComparableCase{"RequestedLength", 1000, {stem("a", std::nullopt, std::nullopt)}, 1000, 1000},
-                      ComparableCase{"RequestedLengthWithoutStems", 1000, {}, 1000, 1000},
-                      ComparableCase{"RequestedButInvalid", 0, {bassA}, 0, std::nullopt},
-                      ComparableCase{"ConfirmedStems", std::nullopt, {bassA, drums}, 480000, 480000},
-                      ComparableCase{"OneUnconfirmedStem", std::nullopt, {bassA, stem("x", "x", std::nullopt)}, 480000,
-                                     std::nullopt},
-                      ComparableCase{"NoStems", std::nullopt, {}, 0, std::nullopt},
-                      ComparableCase{"ConfirmedButZero", std::nullopt, {bassA}, 0, std::nullopt}),
+    ::testing::Values(
+        ComparableCase{"RequestedLength", 1000, {stem("a", std::nullopt, std::nullopt)}, 1000, 1000},
+        ComparableCase{"RequestedLengthWithoutStems", 1000, {}, 1000, 1000},
+        ComparableCase{"RequestedButInvalid", 0, {bassA}, 0, std::nullopt},
+        ComparableCase{"ConfirmedStems", std::nullopt, {bassA, drums}, 480000, 480000},
+        ComparableCase{
+            "OneUnconfirmedStem", std::nullopt, {bassA, stem("x", "x", std::nullopt)}, 480000, std::nullopt},
+        ComparableCase{"NoStems", std::nullopt, {}, 0, std::nullopt},
+        ComparableCase{"ConfirmedButZero", std::nullopt, {bassA}, 0, std::nullopt}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "inspect/SongInspection.h"
 #include "base/Messages.h"
+#include "inspect/SongInspection.h"
 #include "support/Environment.h"
 #include "support/SMFBuilder.h"
 #include "support/TempDir.h"
@@ -65,14 +65,20 @@ protected:
 
     void SetUp() override { fs::create_directories(folder); }
 
-    void stem(const std::string& name, std::uint16_t channels = 1, std::uint64_t frames = 48000, int seed = 0) {
-        writeFile(folder / name, test::wavFile(pcmFormat(channels, 48000, 16), frames, std::nullopt,
-                                               [seed](std::uint64_t frame, std::uint16_t channel) {
-                                                   return ((frame * 7 + channel + static_cast<std::uint64_t>(seed) * 131) % 200) / 400.0;
-                                               }));
+    void stem(const std::string& name, std::uint16_t channels = 1, std::uint64_t frames = 48000,
+              int seed = 0) {
+        writeFile(
+            folder / name,
+            test::wavFile(pcmFormat(channels, 48000, 16), frames, std::nullopt,
+                          [seed](std::uint64_t frame, std::uint16_t channel) {
+                              return ((frame * 7 + channel + static_cast<std::uint64_t>(seed) * 131) % 200) /
+                                     400.0;
+                          }));
     }
 
-    RevisionScan inspect(const ShowProject::Revision& r) const { return Velmora::inspect(r, folder, project()); }
+    RevisionScan inspect(const ShowProject::Revision& r) const {
+        return Velmora::inspect(r, folder, project());
+    }
 
     static std::vector<std::string> names(const RevisionScan& scan) {
         std::vector<std::string> out;
@@ -97,13 +103,14 @@ TEST_F(SongInspection, CleanFolderGivesStemsTempoAndLengthWithoutProblems) {
 }
 
 TEST_F(SongInspection, ListingKeepsTheThreeExtensionsSkipsHiddenFilesAndSortsByCodePoint) {
-    for (const auto* name : {"b.WAV", "a.wave", "c.bwf", "d.aif", ".e.wav", "10.wav", "9.wav", "f.wav", "notes.txt", "g.Wav.bak"})
+    for (const auto* name : {"b.WAV", "a.wave", "c.bwf", "d.aif", ".e.wav", "10.wav", "9.wav", "f.wav",
+                             "notes.txt", "g.Wav.bak"})
         stem(name);
     // Decomposed é (e + U+0301) sorts as the composed U+00E9, after every ASCII name.
     stem("e\xcc\x81.wav");
     const auto scan = inspect(revision());
-    EXPECT_EQ(names(scan),
-              (std::vector<std::string>{"10.wav", "9.wav", "a.wave", "b.WAV", "c.bwf", "f.wav", "e\xcc\x81.wav"}));
+    EXPECT_EQ(names(scan), (std::vector<std::string>{"10.wav", "9.wav", "a.wave", "b.WAV", "c.bwf", "f.wav",
+                                                     "e\xcc\x81.wav"}));
 }
 
 TEST_F(SongInspection, ANameWithTheExtensionIsListedEvenWhenItIsAFolderOrALink) {
@@ -114,8 +121,9 @@ TEST_F(SongInspection, ANameWithTheExtensionIsListedEvenWhenItIsAFolderOrALink) 
     ASSERT_EQ(names(scan), (std::vector<std::string>{"bass.wav", "dir.wav", "link.wav"}));
     EXPECT_EQ(scan.stems[1].placement, "讀取失敗");
     EXPECT_EQ(scan.stems[2].placement, "讀取失敗");
-    EXPECT_EQ(scan.problems, (std::vector<std::string>{"dir.wav · " + unknownRole, "dir.wav · 無法讀取WAV標頭。",
-                                                       "link.wav · " + unknownRole, "link.wav · 無法讀取WAV標頭。"}));
+    EXPECT_EQ(scan.problems,
+              (std::vector<std::string>{"dir.wav · " + unknownRole, "dir.wav · 無法讀取WAV標頭。",
+                                        "link.wav · " + unknownRole, "link.wav · 無法讀取WAV標頭。"}));
     EXPECT_EQ(scan.notes, std::vector<std::string>{differentLengths});
 }
 
@@ -139,7 +147,8 @@ TEST_P(FolderFailure, OneProblemNoStemsNoNotesAndTheTempoStillChecked) {
         const auto scan = Velmora::inspect(r, dir / "song", project());
         EXPECT_TRUE(scan.stems.empty());
         EXPECT_TRUE(scan.notes.empty());
-        EXPECT_EQ(scan.problems, std::vector<std::string>{std::string(language) == "zh" ? GetParam().zh : GetParam().en});
+        EXPECT_EQ(scan.problems,
+                  std::vector<std::string>{std::string(language) == "zh" ? GetParam().zh : GetParam().en});
         EXPECT_EQ(scan.songFrames, 48000);
         EXPECT_EQ(scan.tempoLabel, "工作單事件");
     }
@@ -157,9 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directory_symlink(root / "real", root / "song");
                    },
                    folderZh, folderEn},
-        FolderCase{"RegularFile", [](const fs::path& root) { writeFile(root / "song", std::string("x")); }, folderZh,
-                   folderEn},
-        FolderCase{"Empty", [](const fs::path& root) { fs::create_directories(root / "song"); }, countZh, countEn},
+        FolderCase{"RegularFile", [](const fs::path& root) { writeFile(root / "song", std::string("x")); },
+                   folderZh, folderEn},
+        FolderCase{"Empty", [](const fs::path& root) { fs::create_directories(root / "song"); }, countZh,
+                   countEn},
         FolderCase{"OnlyOtherFiles",
                    [](const fs::path& root) {
                        writeFile(root / "song" / "d.aif", std::string("x"));
@@ -169,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"TooManyFiles",
                    [](const fs::path& root) {
                        const auto bytes = test::wavFile(pcmFormat(1, 48000, 16), 1);
-                       for (int i = 0; i < 257; ++i) writeFile(root / "song" / ("s" + std::to_string(i) + ".wav"), bytes);
+                       for (int i = 0; i < 257; ++i)
+                           writeFile(root / "song" / ("s" + std::to_string(i) + ".wav"), bytes);
                    },
                    countZh, countEn}),
     [](const auto& info) { return info.param.label; });
@@ -234,12 +245,14 @@ TEST_F(SongInspection, IdenticalContentNotesThenTheDifferentLengthsNote) {
     stem("q.wav", 1, 48000, 1);  // same bytes as x/a/m, but with a problem: no fingerprint
     auto r = revision();
     r.stems.emplace();
-    for (const auto* name : {"x.wav", "a.wav", "m.wav", "c.wav", "b.wav"}) (*r.stems)[name] = {"bass", std::nullopt};
+    for (const auto* name : {"x.wav", "a.wav", "m.wav", "c.wav", "b.wav"})
+        (*r.stems)[name] = {"bass", std::nullopt};
     const auto scan = inspect(r);
     EXPECT_EQ(scan.notes, (std::vector<std::string>{"內容完全相同的檔案 · a.wav／m.wav／x.wav",
                                                     "內容完全相同的檔案 · b.wav／c.wav", differentLengths}));
-    EXPECT_EQ(scan.problems, (std::vector<std::string>{"q.wav · " + unknownRole,
-                                                       "bass有多個stem，請指定不同的角色，或在來源DAW先合成一個stem。"}));
+    EXPECT_EQ(scan.problems,
+              (std::vector<std::string>{"q.wav · " + unknownRole,
+                                        "bass有多個stem，請指定不同的角色，或在來源DAW先合成一個stem。"}));
 }
 
 TEST_F(SongInspection, AnUnreadableStemCountsAsZeroFramesForTheLengthNote) {
@@ -288,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"Requested", 96000, 0, 96000, false},
                       LengthCase{"RequestedEqualsEnd", 49000, 1000, 49000, false},
                       LengthCase{"ShorterThanEnd", 48999, 1000, 48999, true},
-                      LengthCase{"Zero", 0, 0, 0, true},
-                      LengthCase{"Negative", -5, 0, 0, true},
+                      LengthCase{"Zero", 0, 0, 0, true}, LengthCase{"Negative", -5, 0, 0, true},
                       LengthCase{"Limit", limit48k, 0, limit48k, false},
                       LengthCase{"BeyondLimit", limit48k + 1, 0, 0, true},
                       LengthCase{"EndBeyondLimit", std::nullopt, limit48k, 0, true},
@@ -300,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Tempo source -----------------------------------------------------------------------------------
 
 test::Bytes smf() {
-    return test::SMFBuilder(1, 480).track(test::SMFTrack().tempo(0, 600000).meter(0, 3, 2).endOfTrack(0)).bytes();
+    return test::SMFBuilder(1, 480)
+        .track(test::SMFTrack().tempo(0, 600000).meter(0, 3, 2).endOfTrack(0))
+        .bytes();
 }
 
 std::string errorOf(const std::function<void()>& action) {
@@ -344,23 +358,33 @@ TEST_P(TempoSource, FailureIsOneProblemAndLeavesNoTempo) {
     for (const auto* language : {"zh", "en"}) {
         test::ScopedLanguage scoped(language);
         const auto scan = inspect(r);
-        EXPECT_EQ(scan.problems, std::vector<std::string>{std::string(language) == "zh" ? GetParam().zh : GetParam().en});
+        EXPECT_EQ(scan.problems,
+                  std::vector<std::string>{std::string(language) == "zh" ? GetParam().zh : GetParam().en});
         EXPECT_FALSE(scan.tempo);
         EXPECT_EQ(scan.tempoLabel, "未設定");
         EXPECT_EQ(scan.songFrames, 48000);
     }
 }
 
-const test::Bytes badSMF = test::SMFBuilder(2, 480).track(test::SMFTrack().tempo(0, 500000).endOfTrack()).bytes();
+const test::Bytes badSMF =
+    test::SMFBuilder(2, 480).track(test::SMFTrack().tempo(0, 500000).endOfTrack()).bytes();
 const TempoMap badEvents{960, {{0, 500000}, {0, 400000}}, {{0, 4, 4}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, TempoSource,
     ::testing::Values(
-        TempoCase{"Both", [](const fs::path& f, auto& r) { writeFile(f / "t.mid", smf()); r.midiFile = "t.mid"; },
+        TempoCase{"Both",
+                  [](const fs::path& f, auto& r) {
+                      writeFile(f / "t.mid", smf());
+                      r.midiFile = "t.mid";
+                  },
                   tempoSourceZh, tempoSourceEn},
         TempoCase{"Neither", [](const fs::path&, auto& r) { r.tempo.reset(); }, tempoSourceZh, tempoSourceEn},
-        TempoCase{"MissingSMF", [](const fs::path&, auto& r) { r.tempo.reset(); r.midiFile = "t.mid"; },
+        TempoCase{"MissingSMF",
+                  [](const fs::path&, auto& r) {
+                      r.tempo.reset();
+                      r.midiFile = "t.mid";
+                  },
                   "無法讀取「t.mid」。", "Could not read \"t.mid\"."},
         TempoCase{"SMFIsAFIFO",
                   [](const fs::path& f, auto& r) {
@@ -384,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                       r.tempo.reset();
                       r.midiFile = "../t.mid";
                   },
-                  "請使用工作單內的相對路徑「../t.mid」。", "Use a path relative to the worksheet: \"../t.mid\"."},
+                  "請使用工作單內的相對路徑「../t.mid」。",
+                  "Use a path relative to the worksheet: \"../t.mid\"."},
         TempoCase{"SMFIsALink",
                   [](const fs::path& f, auto& r) {
                       writeFile(f / "real.mid", smf());
@@ -455,13 +480,20 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"LastTempoAtLastTick", {960, {{0, 500000}, {1919, 500000}}, {{0, 4, 4}}}, {}, {}},
         EventCase{"LastTempoAfter", {960, {{0, 500000}, {1920, 500000}}, {{0, 4, 4}}}, {}, {eventsProblem}},
         EventCase{"LastMeterAfter", {960, {{0, 500000}}, {{0, 4, 4}, {1920, 3, 4}}}, {}, {eventsProblem}},
-        EventCase{"BothAfterOnce", {960, {{0, 500000}, {5000, 500000}}, {{0, 4, 4}, {1920, 3, 4}}}, {}, {eventsProblem}},
+        EventCase{"BothAfterOnce",
+                  {960, {{0, 500000}, {5000, 500000}}, {{0, 4, 4}, {1920, 3, 4}}},
+                  {},
+                  {eventsProblem}},
         EventCase{"CueAtLastTick", plainTempo(), {{1919, "End"}, {0, "Start"}}, {}},
         EventCase{"CueOneTickLater", plainTempo(), {{1920, "End"}}, {cueProblem("End")}},
         EventCase{"CueNegative", plainTempo(), {{-1, "Pre"}}, {cueProblem("Pre")}},
-        EventCase{"CueBlankNamesUntrimmed", plainTempo(), {{0, "   "}, {10, ""}, {20, "\n\t\u3000"}, {30, " A "}},
+        EventCase{"CueBlankNamesUntrimmed",
+                  plainTempo(),
+                  {{0, "   "}, {10, ""}, {20, "\n\t\u3000"}, {30, " A "}},
                   {cueProblem("   "), cueProblem(""), cueProblem("\n\t\u3000")}},
-        EventCase{"OrderEventsThenCues", {960, {{0, 500000}, {1920, 500000}}, {{0, 4, 4}}}, {{1920, "x"}, {5, ""}},
+        EventCase{"OrderEventsThenCues",
+                  {960, {{0, 500000}, {1920, 500000}}, {{0, 4, 4}}},
+                  {{1920, "x"}, {5, ""}},
                   {eventsProblem, cueProblem("x"), cueProblem("")}}),
     [](const auto& info) { return info.param.label; });
 
@@ -489,7 +521,8 @@ TEST_F(SongInspection, TempoProblemsFollowTheLengthProblemInOrder) {
     r.lengthFrames = 150000001;
     r.cues = {{6000001, "Late"}};
     const auto scan = inspect(r);
-    EXPECT_EQ(scan.problems, (std::vector<std::string>{lengthProblem, eventsProblem, cueProblem("Late"), clickProblem}));
+    EXPECT_EQ(scan.problems,
+              (std::vector<std::string>{lengthProblem, eventsProblem, cueProblem("Late"), clickProblem}));
     EXPECT_EQ(scan.songFrames, 150000001);
 }
 

@@ -32,31 +32,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Two rows match: no suggestion.
         RoleCase{"Bass+Keys", {"bass", "keys"}, ""},
         // Letters of both scripts run together into one token that is no keyword.
-        RoleCase{"主唱Lead", {"lead", "bass"}, ""},
-        RoleCase{"主唱 Lead", {"lead", "bass"}, "lead"},
-        RoleCase{"主唱", {"lead"}, "lead"},
-        RoleCase{"鼓", {"drums", "bass"}, "drums"},
-        RoleCase{"鼓組", {"drums"}, ""},
-        RoleCase{"貝斯-DI", {"bass", "drums"}, "bass"},
+        RoleCase{"主唱Lead", {"lead", "bass"}, ""}, RoleCase{"主唱 Lead", {"lead", "bass"}, "lead"},
+        RoleCase{"主唱", {"lead"}, "lead"}, RoleCase{"鼓", {"drums", "bass"}, "drums"},
+        RoleCase{"鼓組", {"drums"}, ""}, RoleCase{"貝斯-DI", {"bass", "drums"}, "bass"},
         // Digits are part of a token.
-        RoleCase{"Drum2", {"drums"}, ""},
-        RoleCase{"drum 2", {"drums"}, "drums"},
+        RoleCase{"Drum2", {"drums"}, ""}, RoleCase{"drum 2", {"drums"}, "drums"},
         // Two keywords of one row still make one match.
-        RoleCase{"LEAD VOCAL", {"lead", "bass"}, "lead"},
-        RoleCase{"Grand Piano L", {"keys"}, "keys"},
+        RoleCase{"LEAD VOCAL", {"lead", "bass"}, "lead"}, RoleCase{"Grand Piano L", {"keys"}, "keys"},
         RoleCase{"keyboard", {"keys"}, ""},
         // A role outside the keyword table matches only itself as a token.
-        RoleCase{"Synth Pad", {"synth", "pad"}, ""},
-        RoleCase{"Synth Lead", {"synth", "bass"}, "synth"},
+        RoleCase{"Synth Pad", {"synth", "pad"}, ""}, RoleCase{"Synth Lead", {"synth", "bass"}, "synth"},
         // Any character that is not a letter or number separates.
-        RoleCase{"bass\u2014di", {"bass"}, "bass"},
-        RoleCase{"Guide.Click", {"guide", "click"}, ""},
-        RoleCase{"timecode", {"ltc", "click"}, "ltc"},
-        RoleCase{"", {"drums"}, ""},
+        RoleCase{"bass\u2014di", {"bass"}, "bass"}, RoleCase{"Guide.Click", {"guide", "click"}, ""},
+        RoleCase{"timecode", {"ltc", "click"}, "ltc"}, RoleCase{"", {"drums"}, ""},
         RoleCase{"kick", {"drums"}, ""}));
 
 TEST(SuggestedRoleRows, ARoleInTwoRowsCountsTwiceAndSuggestsNothing) {
-    const std::vector<ShowProject::Patch> patch{{"bass", Destination::foh, {1}}, {"bass", Destination::iem, {2}}};
+    const std::vector<ShowProject::Patch> patch{{"bass", Destination::foh, {1}},
+                                                {"bass", Destination::iem, {2}}};
     EXPECT_EQ(Velmora::suggestedRole("Bass", patch), "");
 }
 

@@ -31,7 +31,8 @@ void replay(const char* target, int (*input)(const std::uint8_t*, std::size_t)) 
         if (!entry.is_regular_file()) continue;
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         EXPECT_EQ(input(bytes.data(), bytes.size()), 0);
         ++replayed;
     }

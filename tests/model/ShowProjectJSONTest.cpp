@@ -34,7 +34,8 @@ TEST(ShowProjectJSON, OptionalFieldsAreReadAndNullMeansAbsent) {
     revision["lengthFrames"] = 480000;
     revision["midiFile"] = nullptr;
     revision["stems"] = {{"kick.wav", {{"role", "drums"}, {"frames", 12}}}, {"pad.wav", json::object()}};
-    revision["tempo"] = {{"ppq", 960}, {"tempos", {{{"tick", 0}, {"microsecondsPerQuarter", 500000}}}},
+    revision["tempo"] = {{"ppq", 960},
+                         {"tempos", {{{"tick", 0}, {"microsecondsPerQuarter", 500000}}}},
                          {"meters", {{{"tick", 0}, {"numerator", 4}, {"denominator", 4}}}}};
     revision["cues"] = {{{"tick", 0}, {"name", "Intro"}}};
     const auto project = decoded(document);
@@ -74,12 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"FloatSampleRate", [](json& d) { d["sampleRate"] = 48000.0; }},
         BadDocument{"BoolSchema", [](json& d) { d["schema"] = true; }},
         BadDocument{"StringPort", [](json& d) { d["patch"][0]["ports"][0] = "9"; }},
-        BadDocument{"IntegerTooLarge", [](json& d) { d["setlist"][0]["overlapFrames"] = 9223372036854775808ULL; }},
+        BadDocument{"IntegerTooLarge",
+                    [](json& d) { d["setlist"][0]["overlapFrames"] = 9223372036854775808ULL; }},
         BadDocument{"NegativeBWFOrigin", [](json& d) { firstRevision(d)["bwfOrigin"] = -1; }},
         BadDocument{"FloatBWFOrigin", [](json& d) { firstRevision(d)["bwfOrigin"] = 1.5; }},
         BadDocument{"NullRequiredTitle", [](json& d) { d["title"] = nullptr; }},
         BadDocument{"StringCommonStart", [](json& d) { firstRevision(d)["commonStart"] = "yes"; }},
-        BadDocument{"TempoMissingMeters", [](json& d) { firstRevision(d)["tempo"] = {{"ppq", 960}, {"tempos", json::array()}}; }},
+        BadDocument{"TempoMissingMeters",
+                    [](json& d) {
+                        firstRevision(d)["tempo"] = {{"ppq", 960}, {"tempos", json::array()}};
+                    }},
         BadDocument{"RootIsArray", [](json& d) { d = json::array(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -88,8 +93,11 @@ TEST(ShowProjectJSON, RoundTripKeepsContentDropsUnknownKeysAndKeepsEmptyStems) {
     document["comment"] = "ignored";
     firstRevision(document)["note"] = {{"nested", 1}};
     firstRevision(document)["stems"] = json::object();
-    document["songs"][0]["revisions"].push_back(
-        {{"id", "v2"}, {"title", "Two"}, {"folder", "songs/a2"}, {"cues", json::array()}, {"midiFile", "t.mid"}});
+    document["songs"][0]["revisions"].push_back({{"id", "v2"},
+                                                 {"title", "Two"},
+                                                 {"folder", "songs/a2"},
+                                                 {"cues", json::array()},
+                                                 {"midiFile", "t.mid"}});
     const auto project = decoded(document);
     const auto written = oravi::json(nlohmann::json(project));
     const auto again = json::parse(written);
@@ -111,7 +119,8 @@ TEST(JSONWriter, PrettySortedSlashesUnescapedNoFinalLineBreak) {
     EXPECT_NE(text.find("\"folder\": \"songs/a\""), std::string::npos);
     EXPECT_NE(text.back(), '\n');
     std::vector<std::size_t> positions;
-    for (const char* key : {"\"patch\"", "\"sampleRate\"", "\"schema\"", "\"setlist\"", "\"songs\"", "\"timecodeFPS\"", "\"title\""})
+    for (const char* key : {"\"patch\"", "\"sampleRate\"", "\"schema\"", "\"setlist\"", "\"songs\"",
+                            "\"timecodeFPS\"", "\"title\""})
         positions.push_back(text.find(std::string("\n  ") + key));
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(std::count(positions.begin(), positions.end(), std::string::npos), 0);

@@ -16,8 +16,10 @@ ShowProject validProject() {
     project.title = "Tour";
     project.sampleRate = 48000;
     project.timecodeFPS = 30;
-    project.patch = {{"drums", Destination::foh, {1, 2}}, {"click", Destination::iem, {9}},
-                     {"guide", Destination::iem, {10, 11}}, {"ltc", Destination::control, {16}}};
+    project.patch = {{"drums", Destination::foh, {1, 2}},
+                     {"click", Destination::iem, {9}},
+                     {"guide", Destination::iem, {10, 11}},
+                     {"ltc", Destination::control, {16}}};
     ShowProject::Revision revision;
     revision.id = "v1";
     revision.title = "One";
@@ -56,7 +58,8 @@ TEST_P(ValidationRule, FirstFailingRuleGivesItsMessageInBothLanguages) {
     EXPECT_EQ(failure(project), GetParam().english);
 }
 
-const std::string songIDs = "Song IDs must be unique and use only lowercase letters, digits, underscores or hyphens.";
+const std::string songIDs =
+    "Song IDs must be unique and use only lowercase letters, digits, underscores or hyphens.";
 const std::string songIDsZh = "歌曲ID須唯一，只能用英數小寫、底線或連字號。";
 const std::string ports = "Physical outputs must not repeat; ports run from 1 to 256.";
 const std::string portsZh = "實體輸出不得重複，埠號須為1至256。";

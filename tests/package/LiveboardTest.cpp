@@ -19,7 +19,8 @@ using test::TempDir;
 
 // The player is installed beside the bundle, as the window expects to find it.
 std::string liveboardProgram() {
-    return (fs::path(VELMORA_BUNDLE_DIR).parent_path() / "ORAVI Liveboard.app/Contents/MacOS/liveboard").string();
+    return (fs::path(VELMORA_BUNDLE_DIR).parent_path() / "ORAVI Liveboard.app/Contents/MacOS/liveboard")
+        .string();
 }
 
 struct Bounce {
@@ -70,8 +71,9 @@ std::vector<float> clickSamples(const fs::path& file) {
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The demonstration show rendered in windows across every song start and the whole overlap after
-// it (where one click is cut, the next begins and the earlier song's other lanes still play). The reader's own mix is the render as it was before the
-// click joined it: every lane but the click port must still be that, bit for bit.
+// it (where one click is cut, the next begins and the earlier song's other lanes still play). The reader's
+// own mix is the render as it was before the click joined it: every lane but the click port must still be
+// that, bit for bit.
 TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeavesEveryOtherLaneAsItWas) {
     ASSERT_TRUE(fs::exists(liveboardProgram())) << liveboardProgram();
     const test::ScopedLanguage language{"en"};
@@ -100,7 +102,8 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
     constexpr std::int64_t margin = 4800;
     std::vector<std::pair<std::int64_t, std::int64_t>> windows{{0, 2 * margin}};  // first frame, frames
     for (std::size_t i = 1; i < setlist.size(); ++i)
-        windows.push_back({setlist[i].startFrame - margin, setlist[i - 1].endFrame - setlist[i].startFrame + 2 * margin});
+        windows.push_back(
+            {setlist[i].startFrame - margin, setlist[i - 1].endFrame - setlist[i].startFrame + 2 * margin});
     std::int64_t clicksHeard = 0;
     for (const auto& [from, length] : windows) {
         SCOPED_TRACE("window from frame " + std::to_string(from));
@@ -134,8 +137,9 @@ TEST(LiveboardClick, RenderCarriesEachSongsClickOnItsPortUntilTheNextSongAndLeav
 
 TEST_F(Liveboard, RendersAStretchOfTheFrontOfHousePair) {
     const auto out = folder / "foh.wav";
-    const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string(),
-                                                             "--from", "1000", "--frames", "5000", "--lanes", "foh"});
+    const auto result =
+        test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string(),
+                                              "--from", "1000", "--frames", "5000", "--lanes", "foh"});
     ASSERT_EQ(result.status, 0) << result.err;
 
     const auto timeline = PlaybackTimeline::load(package);
@@ -157,12 +161,14 @@ TEST_F(Liveboard, RefusesATamperedPackageWithTheLoadersMessage) {
     const auto out = folder / "never.wav";
     for (const char* lang : {"en", "zh"}) {
         test::ScopedLanguage scope(lang);
-        const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()});
+        const auto result =
+            test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, test::loadFailure(package) + "\n");
         EXPECT_FALSE(fs::exists(out));
     }
-    EXPECT_EQ(test::loadFailure(package), "Songs/e1/bass.wav failed its checksum. Export the show package again.");
+    EXPECT_EQ(test::loadFailure(package),
+              "Songs/e1/bass.wav failed its checksum. Export the show package again.");
 }
 
 TEST_F(Liveboard, RefusesAClickThatIsNotTheSongsMonoTrack) {
@@ -184,7 +190,8 @@ TEST_F(Liveboard, RefusesAClickThatIsNotTheSongsMonoTrack) {
 TEST_F(Liveboard, NeverReplacesAnExistingFile) {
     const auto out = folder / "keep.wav";
     test::writeFile(out, "keep");
-    const auto result = test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()});
+    const auto result =
+        test::runProgram(liveboardProgram(), {"--open-show", package.string(), "--render", out.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("keep.wav"), std::string::npos) << result.err;
     EXPECT_EQ(test::readFile(out), "keep");

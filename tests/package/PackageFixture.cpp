@@ -1,8 +1,8 @@
 #include "package/PackageFixture.h"
 
-#include "export/PackageWriter.h"
 #include "base/Fingerprint.h"
 #include "base/JSONText.h"
+#include "export/PackageWriter.h"
 #include "package/PlaybackTimeline.h"
 
 namespace oravi::test {
@@ -21,7 +21,9 @@ fs::path exportDefaultPackage(const TempDir& folder) {
     return exportPackage(show, folder);
 }
 
-nlohmann::json readManifest(const fs::path& package) { return nlohmann::json::parse(readFile(package / "show.json")); }
+nlohmann::json readManifest(const fs::path& package) {
+    return nlohmann::json::parse(readFile(package / "show.json"));
+}
 
 void editManifest(const fs::path& package, const std::function<void(nlohmann::json&)>& edit) {
     auto manifest = readManifest(package);

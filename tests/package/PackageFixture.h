@@ -25,7 +25,8 @@ nlohmann::json readManifest(const std::filesystem::path& package);
 void editManifest(const std::filesystem::path& package, const std::function<void(nlohmann::json&)>& edit);
 // Replaces a media file's bytes and records their digest in the manifest, so only the new
 // content (not the checksum) can fail.
-void replaceMedia(const std::filesystem::path& package, const std::string& path, const std::vector<std::uint8_t>& bytes);
+void replaceMedia(const std::filesystem::path& package, const std::string& path,
+                  const std::vector<std::uint8_t>& bytes);
 
 // What PlaybackTimeline::load says about the package in the current language ("(loaded)" if it loads).
 std::string loadFailure(const std::filesystem::path& package);

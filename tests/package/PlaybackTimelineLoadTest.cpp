@@ -33,7 +33,9 @@ void flipLastByte(const fs::path& file) {
     test::writeFile(file, bytes);
 }
 
-void manifest(const fs::path& package, const std::function<void(json&)>& edit) { test::editManifest(package, edit); }
+void manifest(const fs::path& package, const std::function<void(json&)>& edit) {
+    test::editManifest(package, edit);
+}
 
 struct Damage {
     const char* name;
@@ -86,17 +88,23 @@ void replaceBass(const fs::path& package, const test::Bytes& bytes) {
 const Damage damages[] = {
     // Package format.
     {"Schema2", [](auto p) { manifest(p, [](json& m) { m["schema"] = 2; }); }, unsupportedEN, unsupportedZH},
-    {"Rate32k", [](auto p) { manifest(p, [](json& m) { m["sampleRate"] = 32000; }); }, unsupportedEN, unsupportedZH},
-    {"NoEntries", [](auto p) { manifest(p, [](json& m) { m["setlist"] = json::array(); }); }, unsupportedEN, unsupportedZH},
-    {"Entries501", [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 501); }); },
+    {"Rate32k", [](auto p) { manifest(p, [](json& m) { m["sampleRate"] = 32000; }); }, unsupportedEN,
+     unsupportedZH},
+    {"NoEntries", [](auto p) { manifest(p, [](json& m) { m["setlist"] = json::array(); }); }, unsupportedEN,
+     unsupportedZH},
+    {"Entries501",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 501); }); },
      unsupportedEN, unsupportedZH},
     // 500 entries pass the format check and reach the next one that their copied ids break.
-    {"Entries500", [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 500); }); },
+    {"Entries500",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 500); }); },
      "The setlist has a duplicate entry.", "歌單項目重複。"},
     // Physical outputs (patch order: drums 1/2, bass 3, click 9).
-    {"PortTwice", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {2}; }); }, portsEN, portsZH},
+    {"PortTwice", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {2}; }); }, portsEN,
+     portsZH},
     {"Port0", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {0}; }); }, portsEN, portsZH},
-    {"Port257", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {257}; }); }, portsEN, portsZH},
+    {"Port257", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {257}; }); }, portsEN,
+     portsZH},
     {"NoPorts",
      [](auto p) {
          manifest(p, [](json& m) {
@@ -106,13 +114,25 @@ const Damage damages[] = {
      portsEN, portsZH},
     // Safe routing.
     {"GuideToFOH",
-     [](auto p) { manifest(p, [](json& m) { m["patch"].push_back({{"role", "guide"}, {"destination", "FOH"}, {"ports", {5}}}); }); },
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["patch"].push_back({{"role", "guide"}, {"destination", "FOH"}, {"ports", {5}}});
+         });
+     },
      unsafeEN, unsafeZH},
     {"LTCToIEM",
-     [](auto p) { manifest(p, [](json& m) { m["patch"].push_back({{"role", "ltc"}, {"destination", "IEM"}, {"ports", {10}}}); }); },
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["patch"].push_back({{"role", "ltc"}, {"destination", "IEM"}, {"ports", {10}}});
+         });
+     },
      unsafeEN, unsafeZH},
-    {"ClickToFOH", [](auto p) { manifest(p, [](json& m) { m["patch"][2]["destination"] = "FOH"; }); }, unsafeEN, unsafeZH},
-    {"ThreePorts", [](auto p) { manifest(p, [](json& m) { m["patch"][0]["ports"] = {1, 2, 4}; }); }, unsafeEN, unsafeZH},
+    {"ClickToFOH", [](auto p) { manifest(p, [](json& m) { m["patch"][2]["destination"] = "FOH"; }); },
+     unsafeEN, unsafeZH},
+    {"ThreePorts", [](auto p) { manifest(p, [](json& m) {
+                                    m["patch"][0]["ports"] = {1, 2, 4};
+                                }); }, unsafeEN,
+     unsafeZH},
     // "Click" on FOH is not a click row for the routing check, and it is not the click output either.
     {"CapitalClick",
      [](auto p) {
@@ -122,11 +142,19 @@ const Damage damages[] = {
          });
      },
      clickEN, clickZH},
-    {"StereoClick", [](auto p) { manifest(p, [](json& m) { m["patch"][2]["ports"] = {9, 10}; }); }, clickEN, clickZH},
+    {"StereoClick", [](auto p) { manifest(p, [](json& m) {
+                                     m["patch"][2]["ports"] = {9, 10};
+                                 }); }, clickEN,
+     clickZH},
     {"RoleTwice",
-     [](auto p) { manifest(p, [](json& m) { m["patch"].push_back({{"role", "bass"}, {"destination", "FOH"}, {"ports", {4}}}); }); },
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["patch"].push_back({{"role", "bass"}, {"destination", "FOH"}, {"ports", {4}}});
+         });
+     },
      "A routing role appears twice.", "路由角色重複。"},
-    {"EntryTwice", [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 2); }); },
+    {"EntryTwice",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"] = entryCopies(m["setlist"][0], 2); }); },
      "The setlist has a duplicate entry.", "歌單項目重複。"},
     // Checksums: the first failing path in ascending order ("Songs/…" sorts before "cues.csv").
     {"ChangedMedia",
@@ -135,7 +163,8 @@ const Damage damages[] = {
          flipLastByte(p / "Songs/e1/tempo.mid");
          flipLastByte(p / "Songs/e1/drums.wav");
      },
-     "Songs/e1/drums.wav failed its checksum. Export the show package again.", "Songs/e1/drums.wav驗證失敗，請重新匯出演出包。"},
+     "Songs/e1/drums.wav failed its checksum. Export the show package again.",
+     "Songs/e1/drums.wav驗證失敗，請重新匯出演出包。"},
     {"UpperCaseDigest",
      [](auto p) {
          manifest(p, [](json& m) {
@@ -144,13 +173,17 @@ const Damage damages[] = {
              m["media"]["patch.csv"] = digest;
          });
      },
-     "patch.csv failed its checksum. Export the show package again.", "patch.csv驗證失敗，請重新匯出演出包。"},
+     "patch.csv failed its checksum. Export the show package again.",
+     "patch.csv驗證失敗，請重新匯出演出包。"},
     {"DotDotPath",
      [](auto p) {
          test::writeFile(p.parent_path() / "outside.csv", "x");
-         manifest(p, [&](json& m) { m["media"]["Songs/../../outside.csv"] = fingerprint(p.parent_path() / "outside.csv"); });
+         manifest(p, [&](json& m) {
+             m["media"]["Songs/../../outside.csv"] = fingerprint(p.parent_path() / "outside.csv");
+         });
      },
-     "Use a path relative to the worksheet: \"Songs/../../outside.csv\".", "請使用工作單內的相對路徑「Songs/../../outside.csv」。"},
+     "Use a path relative to the worksheet: \"Songs/../../outside.csv\".",
+     "請使用工作單內的相對路徑「Songs/../../outside.csv」。"},
     {"LinkedFolder",
      [](auto p) {
          fs::create_directory_symlink("Songs/e1", p / "Linked");
@@ -159,32 +192,49 @@ const Damage damages[] = {
      "Sources cannot be symbolic links: \"Linked/bass.wav\".", "來源不接受符號連結「Linked/bass.wav」。"},
     // Timeline of the setlist.
     {"FirstSongOverlaps",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["overlapFrames"] = 10; }); }, startEN, startZH},
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["overlapFrames"] = 10; }); }, startEN,
+     startZH},
     {"FirstSongStartsLate",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["startFrame"] = 1; m["setlist"][0]["endFrame"] = 48001; }); },
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["setlist"][0]["startFrame"] = 1;
+             m["setlist"][0]["endFrame"] = 48001;
+         });
+     },
      startEN, startZH},
-    {"EmptySong", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 0; }); }, startEN, startZH},
+    {"EmptySong", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 0; }); }, startEN,
+     startZH},
     {"LongerThanAnHour",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 48000 * 3600 + 1; }); }, startEN, startZH},
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 48000 * 3600 + 1; }); }, startEN,
+     startZH},
     // Exactly one hour passes the timeline and fails later, on the stem's length.
     {"ExactlyAnHour",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 48000 * 3600; }); },
-     bassWAVEN, bassWAVZH},
-    {"SecondSongOneFrameLate", [](auto p) { appendSecondEntry(p, 100, 1); }, "Song B has a wrong start or end.",
-     "Song B起訖有誤。"},
-    {"SecondSongOneFrameEarly", [](auto p) { appendSecondEntry(p, 100, -1); }, "Song B has a wrong start or end.",
-     "Song B起訖有誤。"},
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["endFrame"] = 48000 * 3600; }); }, bassWAVEN,
+     bassWAVZH},
+    {"SecondSongOneFrameLate", [](auto p) { appendSecondEntry(p, 100, 1); },
+     "Song B has a wrong start or end.", "Song B起訖有誤。"},
+    {"SecondSongOneFrameEarly", [](auto p) { appendSecondEntry(p, 100, -1); },
+     "Song B has a wrong start or end.", "Song B起訖有誤。"},
     // Roles of a song's stems.
     {"ClickStem",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["stems"].push_back({{"role", "click"}, {"channels", 1}}); }); },
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["setlist"][0]["stems"].push_back({{"role", "click"}, {"channels", 1}});
+         });
+     },
      rolesEN, rolesZH},
     {"LTCStem",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["stems"].push_back({{"role", "ltc"}, {"channels", 1}}); }); },
+     [](auto p) {
+         manifest(p, [](json& m) { m["setlist"][0]["stems"].push_back({{"role", "ltc"}, {"channels", 1}}); });
+     },
      rolesEN, rolesZH},
     {"StemTwice",
-     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["stems"].push_back(m["setlist"][0]["stems"][0]); }); },
+     [](auto p) {
+         manifest(p, [](json& m) { m["setlist"][0]["stems"].push_back(m["setlist"][0]["stems"][0]); });
+     },
      rolesEN, rolesZH},
-    {"NoStems", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["stems"] = json::array(); }); }, rolesEN, rolesZH},
+    {"NoStems", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["stems"] = json::array(); }); },
+     rolesEN, rolesZH},
     {"NoTempoJSON", [](auto p) { manifest(p, [](json& m) { m["media"].erase("Songs/e1/tempo.json"); }); },
      "Song A has no tempo file.", "Song A缺少速度檔。"},
     {"NoBassAudio", [](auto p) { manifest(p, [](json& m) { m["media"].erase("Songs/e1/bass.wav"); }); },
@@ -192,12 +242,19 @@ const Damage damages[] = {
     {"NoBassRouting", [](auto p) { manifest(p, [](json& m) { m["patch"].erase(1); }); },
      "Song A is missing bass audio or routing.", "Song A缺少bass音訊或路由。"},
     // The WAV format of a stem (bass is a mono 16-bit role at 48 kHz, 48000 frames).
-    {"OneFrameShort", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 16), 47999)); }, bassWAVEN, bassWAVZH},
-    {"StereoOnMonoRole", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(2, 48000, 16), 48000)); }, bassWAVEN, bassWAVZH},
-    {"Rate44k", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 44100, 16), 48000)); }, bassWAVEN, bassWAVZH},
-    {"EightBit", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 8), 48000)); }, bassWAVEN, bassWAVZH},
+    {"OneFrameShort", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 16), 47999)); },
+     bassWAVEN, bassWAVZH},
+    {"StereoOnMonoRole", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(2, 48000, 16), 48000)); },
+     bassWAVEN, bassWAVZH},
+    {"Rate44k", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 44100, 16), 48000)); },
+     bassWAVEN, bassWAVZH},
+    {"EightBit", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 8), 48000)); },
+     bassWAVEN, bassWAVZH},
     {"Float64",
-     [](auto p) { replaceBass(p, test::wavFile(WAVFormat{3, 1, 48000, 48000 * 8, 8, 64}, 48000)); }, bassWAVEN, bassWAVZH},
+     [](auto p) {
+         replaceBass(p, test::wavFile(WAVFormat{3, 1, 48000, 48000 * 8, 8, 64}, 48000));
+     },
+     bassWAVEN, bassWAVZH},
     {"Float24",
      [](auto p) {
          const WAVFormat format{3, 1, 48000, 48000 * 3, 3, 24};
@@ -245,7 +302,8 @@ TEST(PlaybackTimelineLoad, ReadsAnExportedPackageIntoClipsOnItsPorts) {
         EXPECT_EQ(clip.until, 48000);
         EXPECT_TRUE(clip.foh);
         EXPECT_EQ(clip.audio.sampleCount, 48000u);
-        const std::vector<std::int64_t> ports = role == "drums" ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{3};
+        const std::vector<std::int64_t> ports =
+            role == "drums" ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{3};
         EXPECT_EQ(clip.ports, ports) << role;
     }
 }
@@ -268,11 +326,17 @@ const Accepted acceptedEdits[] = {
     {"Port256", [](auto p) { manifest(p, [](json& m) { m["patch"][2]["ports"] = {256}; }); }},
     {"SecondSongAtTheOverlap", [](auto p) { appendSecondEntry(p, 100, 0); }},
     {"LTCOnControl",
-     [](auto p) { manifest(p, [](json& m) { m["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}}); }); }},
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
+         });
+     }},
     {"Int32Stem", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 32), 48000)); }},
     {"Int24Stem", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 24), 48000)); }},
     {"FloatStem", [](auto p) { replaceBass(p, test::wavFile(test::floatFormat(1, 48000), 48000)); }},
-    {"UnknownKeysIgnored", [](auto p) { manifest(p, [](json& m) { m["extra"] = {{"anything", 1}}; }); }},
+    {"UnknownKeysIgnored", [](auto p) { manifest(p, [](json& m) {
+                                            m["extra"] = {{"anything", 1}};
+                                        }); }},
 };
 
 class AcceptedPackage : public testing::TestWithParam<Accepted> {};
@@ -314,8 +378,11 @@ TEST(PlaybackTimelineLoad, OverlappingSongsCutInEarClipsWhereTheNextSongBegins) 
             show.worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {revision}}});
         }
     }
-    show.worksheet["setlist"].push_back(
-        {{"id", "e2"}, {"song", "b"}, {"revision", "v1"}, {"overlapFrames", 100}, {"timecodeStartFrame", 250}});
+    show.worksheet["setlist"].push_back({{"id", "e2"},
+                                         {"song", "b"},
+                                         {"revision", "v1"},
+                                         {"overlapFrames", 100},
+                                         {"timecodeStartFrame", 250}});
     TempDir folder;
     const auto timeline = PlaybackTimeline::load(test::exportPackage(show, folder));
 

@@ -22,7 +22,8 @@ using test::TempDir;
 constexpr float minusThreeDecibels = 0.70710677f;
 
 // A 48 kHz 16-bit stem of interleaved values, so every expected sample is value / 32768 exactly.
-fs::path writePCM16(const fs::path& file, std::uint16_t channels, const std::vector<std::int16_t>& interleaved) {
+fs::path writePCM16(const fs::path& file, std::uint16_t channels,
+                    const std::vector<std::int16_t>& interleaved) {
     Bytes data;
     for (const auto value : interleaved) test::appendLE16(data, static_cast<std::uint16_t>(value));
     test::writeFile(file, test::WAVBuilder().fmt(test::pcmFormat(channels, 48000, 16)).data(data).build());
@@ -35,8 +36,8 @@ fs::path writeConstant(const fs::path& file, std::int16_t value, std::size_t fra
 
 float pcm16(std::int16_t value) { return static_cast<float>(value) / 32768.0f; }
 
-PlaybackTimeline::Clip clip(const fs::path& file, std::int64_t from, std::int64_t until, std::vector<std::int64_t> ports,
-                            bool foh) {
+PlaybackTimeline::Clip clip(const fs::path& file, std::int64_t from, std::int64_t until,
+                            std::vector<std::int64_t> ports, bool foh) {
     PlaybackTimeline::Clip clip;
     clip.url = file;
     clip.from = from;
@@ -117,7 +118,8 @@ TEST(TimelineReader, MonoFOHClipAloneGoesToItsPortAtUnityAndBothFOHLanesAtMinusT
     TimelineReader reader(
         timeline({song(0, 4)}, {clip(writeConstant(dir / "bass.wav", 0x4000, 4), 0, 4, {3}, true)}, 8), 0);
     const auto block = reader.read(0, 1);
-    const std::vector<float> expected{0, 0, 0.5f, 0, 0, 0, 0, 0, 0.5f * minusThreeDecibels, 0.5f * minusThreeDecibels};
+    const std::vector<float> expected{
+        0, 0, 0.5f, 0, 0, 0, 0, 0, 0.5f * minusThreeDecibels, 0.5f * minusThreeDecibels};
     EXPECT_EQ(block, expected);
     EXPECT_EQ(0.5f * minusThreeDecibels, 0.353553385f);
 }
@@ -152,7 +154,8 @@ const Decoding decodings[] = {
     {"FloatEightExactly", test::floatFormat(1, 48000), floatBytes(8.0f), 8.0f},
     {"FloatNaN", test::floatFormat(1, 48000), floatBytes(std::numeric_limits<float>::quiet_NaN()), 0.0f},
     {"FloatInfinity", test::floatFormat(1, 48000), floatBytes(std::numeric_limits<float>::infinity()), 0.0f},
-    {"FloatMinusInfinity", test::floatFormat(1, 48000), floatBytes(-std::numeric_limits<float>::infinity()), 0.0f},
+    {"FloatMinusInfinity", test::floatFormat(1, 48000), floatBytes(-std::numeric_limits<float>::infinity()),
+     0.0f},
 };
 
 class SampleDecoding : public testing::TestWithParam<Decoding> {};
@@ -182,11 +185,12 @@ TEST(TimelineReader, Int24MaximumStaysBelowFullScale) {
 class OverlappingSongs : public testing::Test {
 protected:
     TempDir dir;
-    PlaybackTimeline show = timeline({song(0, 1000), song(900, 1900)},
-                                     {clip(writeConstant(dir / "a-foh.wav", 0x4000, 1000), 0, 1000, {1}, true),
-                                      clip(writeConstant(dir / "a-iem.wav", 0x4000, 1000), 0, 900, {2}, false),
-                                      clip(writeConstant(dir / "b-foh.wav", 0x2000, 1000), 900, 1900, {3}, true)},
-                                     3);
+    PlaybackTimeline show =
+        timeline({song(0, 1000), song(900, 1900)},
+                 {clip(writeConstant(dir / "a-foh.wav", 0x4000, 1000), 0, 1000, {1}, true),
+                  clip(writeConstant(dir / "a-iem.wav", 0x4000, 1000), 0, 900, {2}, false),
+                  clip(writeConstant(dir / "b-foh.wav", 0x2000, 1000), 900, 1900, {3}, true)},
+                 3);
 };
 
 TEST_F(OverlappingSongs, FloorIsTheStartOfTheSongHoldingTheStartingFrame) {
@@ -231,7 +235,7 @@ TEST(TimelineReader, BlocksThatOnlyTouchAClipsEdgesDoNotReadIt) {
     missing.audio.format = test::pcmFormat(1, 48000, 16);
     missing.audio.dataOffset = 44;
     TimelineReader reader(timeline({song(0, 200)}, {missing}, 1), 0);
-    EXPECT_EQ(reader.read(90, 10), std::vector<float>(30, 0.0f));  // ends exactly at from
+    EXPECT_EQ(reader.read(90, 10), std::vector<float>(30, 0.0f));   // ends exactly at from
     EXPECT_EQ(reader.read(200, 10), std::vector<float>(30, 0.0f));  // starts exactly at until
     EXPECT_EQ(reader.openFileCount(), 0u);
     test::ScopedLanguage en("en");
@@ -264,7 +268,8 @@ TEST(TimelineReader, StemTruncatedAfterLoadingEndsEarlyNamingTheFile) {
     const auto dataOffset = *reader.timeline().clips[0].audio.dataOffset;
     fs::resize_file(file, dataOffset + 500 * 2);
     EXPECT_EQ(reader.read(400, 100).size(), 300u);  // still inside what is left
-    for (const auto& [language, message] : {std::pair{"en", "bass.wav ended early."}, std::pair{"zh", "bass.wav讀取不足。"}}) {
+    for (const auto& [language, message] :
+         {std::pair{"en", "bass.wav ended early."}, std::pair{"zh", "bass.wav讀取不足。"}}) {
         test::ScopedLanguage scope(language);
         EXPECT_EQ(failureOf([&] { reader.read(450, 100); }), message);  // runs past the end
         EXPECT_EQ(failureOf([&] { reader.read(700, 100); }), message);  // starts past the end: nothing read
@@ -274,7 +279,8 @@ TEST(TimelineReader, StemTruncatedAfterLoadingEndsEarlyNamingTheFile) {
 TEST(TimelineReader, ClipWithoutFormatCannotBeRead) {
     TempDir dir;
     TimelineReader reader(timeline({song(0, 10)}, {clip(dir / "none.wav", 0, 10, {1}, false)}, 1), 0);
-    for (const auto& [language, message] : {std::pair{"en", "Could not read the audio."}, std::pair{"zh", "無法讀取音訊。"}}) {
+    for (const auto& [language, message] :
+         {std::pair{"en", "Could not read the audio."}, std::pair{"zh", "無法讀取音訊。"}}) {
         test::ScopedLanguage scope(language);
         EXPECT_EQ(failureOf([&] { reader.read(0, 10); }), message);
     }

@@ -28,16 +28,16 @@ void FaultInjector::holdUntilCreated(std::string later, std::string first) {
 int FaultInjector::errorFor(const std::string& call) {
     // What the system plausibly answers for each call on a full, broken or crowded machine.
     static const std::map<std::string, int> errors{
-        {"open", EMFILE},  {"pwrite", ENOSPC}, {"ftruncate", EFBIG}, {"fsync", EIO},
-        {"close", EIO},    {"mkdir", ENOSPC},  {"link", EMLINK},     {"renameNoReplace", EIO},
-        {"unlink", EBUSY}, {"rmdir", EBUSY}};
+        {"open", EMFILE},  {"pwrite", ENOSPC}, {"ftruncate", EFBIG},     {"fsync", EIO},    {"close", EIO},
+        {"mkdir", ENOSPC}, {"link", EMLINK},   {"renameNoReplace", EIO}, {"unlink", EBUSY}, {"rmdir", EBUSY}};
     return errors.at(call);
 }
 
 std::string FaultInjector::relative(const fs::path& path) const {
     auto text = path.lexically_relative(root_).generic_string();
     if (text.empty() || text.starts_with("..")) text = path.generic_string();
-    static const std::regex uuid(R"((\.showpack-|\.oravi-daw-import-)[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})");
+    static const std::regex uuid(
+        R"((\.showpack-|\.oravi-daw-import-)[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})");
     return std::regex_replace(text, uuid, "$1*");
 }
 

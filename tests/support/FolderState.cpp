@@ -24,7 +24,8 @@ std::set<std::string> openDescriptorNames() {
     // The listing's own descriptor is among the names; it takes the lowest free number, the same in
     // two calls made while the same descriptors are open.
     std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator("/proc/self/fd")) names.insert(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator("/proc/self/fd"))
+        names.insert(item.path().filename().string());
     return names;
 }
 

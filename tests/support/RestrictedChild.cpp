@@ -10,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-
 namespace oravi::test {
 
 namespace {
@@ -48,7 +47,8 @@ ProgramResult runRestricted(const Restrictions& restrictions, const std::string&
     return runProgram(program, arguments, environment, {}, [&] { return restrict(restrictions); });
 }
 
-std::optional<std::string> runRestricted(const Restrictions& restrictions, const std::function<std::string()>& work) {
+std::optional<std::string> runRestricted(const Restrictions& restrictions,
+                                         const std::function<std::string()>& work) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = ::fork();

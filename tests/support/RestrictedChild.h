@@ -35,6 +35,7 @@ ProgramResult runRestricted(const Restrictions& restrictions, const std::string&
 // Runs `work` in a forked child under the restrictions and returns the text it returned (or
 // "exception: " and the message of what it threw). Empty optional when the restrictions could not
 // be applied or the child died.
-std::optional<std::string> runRestricted(const Restrictions& restrictions, const std::function<std::string()>& work);
+std::optional<std::string> runRestricted(const Restrictions& restrictions,
+                                         const std::function<std::string()>& work);
 
 }  // namespace oravi::test

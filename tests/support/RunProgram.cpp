@@ -25,8 +25,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         for (const auto& [name, value] : environment) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

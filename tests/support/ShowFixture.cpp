@@ -23,23 +23,31 @@ json defaultRevision(const std::string& id, const std::string& folder) {
 }
 
 ShowFixture::ShowFixture() {
-    worksheet = {{"schema", 1},
-                 {"title", "Test Show"},
-                 {"sampleRate", 48000},
-                 {"timecodeFPS", 25},
-                 {"patch",
-                  {{{"role", "drums"}, {"destination", "FOH"}, {"ports", {1, 2}}},
-                   {{"role", "bass"}, {"destination", "FOH"}, {"ports", {3}}},
-                   {{"role", "click"}, {"destination", "IEM"}, {"ports", {9}}}}},
-                 {"songs", {{{"id", "a"}, {"title", "Song A"}, {"revisions", {defaultRevision("v1", "songs/a")}}}}},
-                 {"setlist",
-                  {{{"id", "e1"}, {"song", "a"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 0}}}}};
+    worksheet = {
+        {"schema", 1},
+        {"title", "Test Show"},
+        {"sampleRate", 48000},
+        {"timecodeFPS", 25},
+        {"patch",
+         {{{"role", "drums"}, {"destination", "FOH"}, {"ports", {1, 2}}},
+          {{"role", "bass"}, {"destination", "FOH"}, {"ports", {3}}},
+          {{"role", "click"}, {"destination", "IEM"}, {"ports", {9}}}}},
+        {"songs", {{{"id", "a"}, {"title", "Song A"}, {"revisions", {defaultRevision("v1", "songs/a")}}}}},
+        {"setlist",
+         {{{"id", "e1"},
+           {"song", "a"},
+           {"revision", "v1"},
+           {"overlapFrames", 0},
+           {"timecodeStartFrame", 0}}}}};
 }
 
-json& ShowFixture::revision(std::size_t song, std::size_t index) { return worksheet["songs"][song]["revisions"][index]; }
+json& ShowFixture::revision(std::size_t song, std::size_t index) {
+    return worksheet["songs"][song]["revisions"][index];
+}
 
-std::filesystem::path ShowFixture::addStem(const std::string& folder, const std::string& name, const WAVFormat& format,
-                                           std::uint64_t frames, std::optional<std::uint64_t> timeReference, int seed) {
+std::filesystem::path ShowFixture::addStem(const std::string& folder, const std::string& name,
+                                           const WAVFormat& format, std::uint64_t frames,
+                                           std::optional<std::uint64_t> timeReference, int seed) {
     const auto file = dir_ / folder / name;
     std::filesystem::create_directories(file.parent_path());
     const auto sample = [seed](std::uint64_t frame, std::uint16_t channel) {

@@ -35,8 +35,8 @@ public:
     // Writes a stem file into `folder` (relative to the worksheet). Sample content differs by
     // `seed`, so two stems with different seeds never share a fingerprint.
     std::filesystem::path addStem(const std::string& folder, const std::string& name, const WAVFormat& format,
-                                  std::uint64_t frames, std::optional<std::uint64_t> timeReference = std::nullopt,
-                                  int seed = 1);
+                                  std::uint64_t frames,
+                                  std::optional<std::uint64_t> timeReference = std::nullopt, int seed = 1);
     // drums.wav (stereo 24-bit) and bass.wav (mono 16-bit), 48000 frames at 48 kHz.
     void addDefaultStems(const std::string& folder);
 

@@ -13,7 +13,8 @@ namespace {
 void appendText(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
 
 void appendLE(Bytes& bytes, std::uint64_t value, std::size_t width) {
-    for (std::size_t index = 0; index < width; ++index) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+    for (std::size_t index = 0; index < width; ++index)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
 }
 
 // A full-scale integer for `bits`, rounded and clamped so +1.0 does not wrap to the negative end.
@@ -24,7 +25,8 @@ std::int64_t integerSample(double value, unsigned bits) {
 
 // Different for every frame and channel, repeating only after a long stretch, inside [-1, 1].
 double defaultSample(std::uint64_t frame, std::uint16_t channel) {
-    return static_cast<double>(static_cast<std::int64_t>((frame * 7919 + channel * 104729) % 20001) - 10000) / 10000.0;
+    return static_cast<double>(static_cast<std::int64_t>((frame * 7919 + channel * 104729) % 20001) - 10000) /
+           10000.0;
 }
 
 bool isFloat(const WAVFormat& format) { return format.audioFormat == 3; }
@@ -68,12 +70,12 @@ Bytes extensibleFmtBody(const WAVFormat& format, std::uint16_t subFormatTag) {
     WAVFormat tagged = format;
     tagged.audioFormat = 0xFFFE;
     Bytes body = fmtBody(tagged);
-    appendLE16(body, 22);                    // extension size
-    appendLE16(body, format.bitsPerSample);  // valid bits
+    appendLE16(body, 22);                                // extension size
+    appendLE16(body, format.bitsPerSample);              // valid bits
     appendLE32(body, format.channels == 1 ? 0x4 : 0x3);  // channel mask: centre, or left and right
-    appendLE16(body, subFormatTag);          // the sub-format GUID starts with the plain format tag
-    const std::uint8_t guidTail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                     0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    appendLE16(body, subFormatTag);  // the sub-format GUID starts with the plain format tag
+    const std::uint8_t guidTail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     body.insert(body.end(), std::begin(guidTail), std::end(guidTail));
     return body;
 }
@@ -101,7 +103,8 @@ Bytes sampleBytes(const WAVFormat& format, std::uint64_t frames, const SampleFun
                 // 8-bit WAV is unsigned with its midpoint at 128.
                 bytes.push_back(static_cast<std::uint8_t>(integerSample(value, 8) + 128));
             } else {
-                appendLE(bytes, static_cast<std::uint64_t>(integerSample(value, format.bitsPerSample)), width);
+                appendLE(bytes, static_cast<std::uint64_t>(integerSample(value, format.bitsPerSample)),
+                         width);
             }
         }
         // A block wider than its samples (odd layouts) is padded with zeros.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,8 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "support/RunProgram.h"
 #include "support/SMFBuilder.h"
@@ -33,9 +32,10 @@ Bytes firstTrack(const Bytes& file) {
 }
 
 TEST(SMFWriter, WritesTheSixtyThreeByteFile) {
-    const Bytes expected = {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x01, 0xE0,
-                            0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x14, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
-                            0x20, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x8F, 0x01, 0xFF, 0x2F, 0x00};
+    const Bytes expected = {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00,
+                            0x02, 0x01, 0xE0, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x14,
+                            0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04,
+                            0x04, 0x02, 0x18, 0x08, 0x8F, 0x01, 0xFF, 0x2F, 0x00};
     Bytes whole = expected;
     whole.insert(whole.end(), lengthTrack1921.begin(), lengthTrack1921.end());
     EXPECT_EQ(at120.smf(1921), whole);
@@ -45,9 +45,10 @@ TEST(SMFWriter, WritesTheSixtyThreeByteFile) {
 TEST(SMFWriter, TempoComesBeforeMeterOnASharedTick) {
     const auto file = twoChanges.smf(1921);
     EXPECT_EQ(file[21], 0x24);
-    EXPECT_EQ(firstTrack(file), (Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04,
-                                       0x02, 0x18, 0x08, 0x87, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00,
-                                       0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x87, 0x41, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(firstTrack(file),
+              (Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04,
+                     0x02, 0x18, 0x08, 0x87, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00,
+                     0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x87, 0x41, 0xFF, 0x2F, 0x00}));
     EXPECT_EQ(Bytes(file.end() - 21, file.end()), lengthTrack1921);
 }
 
@@ -55,20 +56,19 @@ TEST(SMFWriter, EventAloneOnATickHasNoExtraDelta) {
     // A meter alone at 480, a tempo alone at 960; denominators 1 and 64 as exponents 0 and 6.
     const TempoMap map{480, {{0, 500000}, {960, 0xFFFFFF}}, {{0, 1, 1}, {480, 255, 64}}};
     EXPECT_EQ(firstTrack(map.smf(960)),
-              (Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x01, 0x00, 0x18, 0x08,
-                     0x83, 0x60, 0xFF, 0x58, 0x04, 0xFF, 0x06, 0x18, 0x08,
-                     0x83, 0x60, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF,
-                     0x00, 0xFF, 0x2F, 0x00}));
+              (Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x01,
+                     0x00, 0x18, 0x08, 0x83, 0x60, 0xFF, 0x58, 0x04, 0xFF, 0x06, 0x18, 0x08,
+                     0x83, 0x60, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SMFWriter, LengthMarkerSpansTheLargestTick) {
     const auto file = at120.smf(0x0FFFFFFF);
-    EXPECT_EQ(Bytes(file.end() - 15, file.end()),
-              (Bytes{0x00, 0x9F, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x8F, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(Bytes(file.end() - 15, file.end()), (Bytes{0x00, 0x9F, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x8F,
+                                                         0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SMFWriter, RefusesAnEndTickItCannotWrite) {
-    EXPECT_THROW(twoChanges.smf(959), std::invalid_argument);  // negative End of Track delta
+    EXPECT_THROW(twoChanges.smf(959), std::invalid_argument);    // negative End of Track delta
     EXPECT_THROW(at120.smf(0x10000000), std::invalid_argument);  // five-byte delta
     EXPECT_NO_THROW(twoChanges.smf(960));
 }
@@ -83,12 +83,15 @@ TEST_P(SMFRoundTrip, ReadsBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(
     SMFWriter, SMFRoundTrip,
-    ::testing::Values(std::pair{at120, std::int64_t{1}}, std::pair{at120, std::int64_t{0}},
-                      std::pair{twoChanges, std::int64_t{1921}},
-                      std::pair{TempoMap{1, {{0, 1}, {1, 0xFFFFFF}}, {{0, 255, 4}, {0x0FFFFFFF, 1, 2}}}, std::int64_t{0x0FFFFFFF}},
-                      std::pair{TempoMap{32767, {{0, 600000}, {128, 600001}, {16384, 300000}}, {{0, 7, 4}, {16384, 13, 4}}},
-                                std::int64_t{20000}},
-                      std::pair{TempoMap{960, {{0, 500000}}, {{0, 4, 4}, {3840, 5, 64}, {3900, 3, 2}}}, std::int64_t{1 << 21}}));
+    ::testing::Values(
+        std::pair{at120, std::int64_t{1}}, std::pair{at120, std::int64_t{0}},
+        std::pair{twoChanges, std::int64_t{1921}},
+        std::pair{TempoMap{1, {{0, 1}, {1, 0xFFFFFF}}, {{0, 255, 4}, {0x0FFFFFFF, 1, 2}}},
+                  std::int64_t{0x0FFFFFFF}},
+        std::pair{TempoMap{32767, {{0, 600000}, {128, 600001}, {16384, 300000}}, {{0, 7, 4}, {16384, 13, 4}}},
+                  std::int64_t{20000}},
+        std::pair{TempoMap{960, {{0, 500000}}, {{0, 4, 4}, {3840, 5, 64}, {3900, 3, 2}}},
+                  std::int64_t{1 << 21}}));
 
 std::filesystem::path midicsvProgram() {
     const char* path = std::getenv("PATH");
@@ -103,7 +106,8 @@ std::filesystem::path midicsvProgram() {
 TEST(SMFWriter, AnotherMIDIToolSeesTheSameEvents) {
     const auto midicsv = midicsvProgram();
     if (midicsv.empty()) GTEST_SKIP() << "midicsv is not installed";
-    const TempoMap map{960, {{0, 500000}, {960, 250000}, {5000, 612345}}, {{0, 4, 4}, {960, 7, 8}, {4000, 2, 1}}};
+    const TempoMap map{
+        960, {{0, 500000}, {960, 250000}, {5000, 612345}}, {{0, 4, 4}, {960, 7, 8}, {4000, 2, 1}}};
     test::TempDir folder;
     test::writeFile(folder / "tempo.mid", map.smf(6000));
 
@@ -115,15 +119,11 @@ TEST(SMFWriter, AnotherMIDIToolSeesTheSameEvents) {
         if (line.find("Tempo") != std::string::npos || line.find("Time_signature") != std::string::npos ||
             line.find("Header") != std::string::npos || line.find("End_track") != std::string::npos)
             events.push_back(line);
-    EXPECT_EQ(events, (std::vector<std::string>{"0, 0, Header, 1, 2, 960",
-                                                "1, 0, Tempo, 500000",
-                                                "1, 0, Time_signature, 4, 2, 24, 8",
-                                                "1, 960, Tempo, 250000",
-                                                "1, 960, Time_signature, 7, 3, 24, 8",
-                                                "1, 4000, Time_signature, 2, 0, 24, 8",
-                                                "1, 5000, Tempo, 612345",
-                                                "1, 6000, End_track",
-                                                "2, 6000, End_track"}));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "0, 0, Header, 1, 2, 960", "1, 0, Tempo, 500000",
+                          "1, 0, Time_signature, 4, 2, 24, 8", "1, 960, Tempo, 250000",
+                          "1, 960, Time_signature, 7, 3, 24, 8", "1, 4000, Time_signature, 2, 0, 24, 8",
+                          "1, 5000, Tempo, 612345", "1, 6000, End_track", "2, 6000, End_track"}));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 namespace oravi {
 namespace {
 
-const TempoMap at120 = {480, {{0, 500000}}, {{0, 4, 4}}};                   // 50 frames a tick at 48 kHz
-const TempoMap halfFrames = {441, {{0, 5000}}, {{0, 4, 4}}};                // 0.5 frames a tick at 44.1 kHz
+const TempoMap at120 = {480, {{0, 500000}}, {{0, 4, 4}}};     // 50 frames a tick at 48 kHz
+const TempoMap halfFrames = {441, {{0, 5000}}, {{0, 4, 4}}};  // 0.5 frames a tick at 44.1 kHz
 const TempoMap doubleTime = {480, {{0, 500000}, {960, 250000}}, {{0, 4, 4}}};  // 50, then 25 frames a tick
 
 struct FrameCase {
@@ -29,19 +29,20 @@ TEST_P(FrameAt, RoundsToTheNearestFrameHalvesAwayFromZero) {
     EXPECT_EQ(c.map->clock(c.sampleRate).frameAt(c.tick), c.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SampleClock, FrameAt,
-    ::testing::Values(FrameCase{"tick0", &at120, 48000, 0, 0}, FrameCase{"tick1", &at120, 48000, 1, 50},
-                      FrameCase{"oneQuarter", &at120, 48000, 480, 24000},
-                      FrameCase{"halfFrameUp", &halfFrames, 44100, 1, 1},
-                      FrameCase{"twoAndAHalfUp", &halfFrames, 44100, 5, 3},
-                      FrameCase{"belowHalfDown", &halfFrames, 44100, 4, 2},
-                      FrameCase{"negativeHalfAwayFromZero", &halfFrames, 44100, -5, -3},
-                      FrameCase{"atTempoChange", &doubleTime, 48000, 960, 48000},
-                      FrameCase{"afterTempoChange", &doubleTime, 48000, 1440, 60000},
-                      FrameCase{"beforeTempoChange", &doubleTime, 48000, 959, 47950},
-                      FrameCase{"lastTick", &doubleTime, 48000, 0x0FFFFFFF, 48000 + (0x0FFFFFFFll - 960) * 25}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SampleClock, FrameAt,
+                         ::testing::Values(FrameCase{"tick0", &at120, 48000, 0, 0},
+                                           FrameCase{"tick1", &at120, 48000, 1, 50},
+                                           FrameCase{"oneQuarter", &at120, 48000, 480, 24000},
+                                           FrameCase{"halfFrameUp", &halfFrames, 44100, 1, 1},
+                                           FrameCase{"twoAndAHalfUp", &halfFrames, 44100, 5, 3},
+                                           FrameCase{"belowHalfDown", &halfFrames, 44100, 4, 2},
+                                           FrameCase{"negativeHalfAwayFromZero", &halfFrames, 44100, -5, -3},
+                                           FrameCase{"atTempoChange", &doubleTime, 48000, 960, 48000},
+                                           FrameCase{"afterTempoChange", &doubleTime, 48000, 1440, 60000},
+                                           FrameCase{"beforeTempoChange", &doubleTime, 48000, 959, 47950},
+                                           FrameCase{"lastTick", &doubleTime, 48000, 0x0FFFFFFF,
+                                                     48000 + (0x0FFFFFFFll - 960) * 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SampleClock, AccumulatesTempoStartsInMicrosecondsTimesPPQ) {
     EXPECT_EQ(doubleTime.clock(48000).startTickMicros(), (std::vector<double>{0, 480'000'000}));
@@ -82,7 +83,8 @@ std::vector<std::pair<std::int64_t, bool>> clickTicks(const TempoMap& map, std::
 using Ticks = std::vector<std::pair<std::int64_t, bool>>;
 
 TEST(ClickPositions, FourFourThroughTheNextDownbeat) {
-    EXPECT_EQ(clickTicks(at120, 1920), (Ticks{{0, true}, {480, false}, {960, false}, {1440, false}, {1920, true}}));
+    EXPECT_EQ(clickTicks(at120, 1920),
+              (Ticks{{0, true}, {480, false}, {960, false}, {1440, false}, {1920, true}}));
     EXPECT_EQ(clickTicks(at120, 1919), (Ticks{{0, true}, {480, false}, {960, false}, {1440, false}}));
 }
 
@@ -121,9 +123,11 @@ TEST(ClickPositions, MeterAfterTheEndContributesNothing) {
 class ClickCount : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(ClickCount, EqualsTheNumberOfPositions) {
-    const TempoMap map{480, {{0, 500000}, {700, 400000}}, {{0, 4, 4}, {1000, 3, 4}, {1001, 6, 8}, {3000, 5, 16}}};
+    const TempoMap map{
+        480, {{0, 500000}, {700, 400000}}, {{0, 4, 4}, {1000, 3, 4}, {1001, 6, 8}, {3000, 5, 16}}};
     const auto clock = map.clock(44100);
-    EXPECT_EQ(clock.clickCount(GetParam()), static_cast<std::int64_t>(clock.clickPositions(GetParam()).size()));
+    EXPECT_EQ(clock.clickCount(GetParam()),
+              static_cast<std::int64_t>(clock.clickPositions(GetParam()).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleClock, ClickCount,

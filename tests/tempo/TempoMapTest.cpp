@@ -138,18 +138,15 @@ TEST_P(TempoJSONRefused, WithTheJSONLibrarysError) {
 
 INSTANTIATE_TEST_SUITE_P(
     TempoJSON, TempoJSONRefused,
-    ::testing::Values(R"({"tempos": [], "meters": []})",
-                      R"({"ppq": 480, "meters": []})",
-                      R"({"ppq": 480.0, "tempos": [], "meters": []})",
-                      R"({"ppq": true, "tempos": [], "meters": []})",
-                      R"({"ppq": "480", "tempos": [], "meters": []})",
-                      R"({"ppq": 480, "tempos": {}, "meters": []})",
-                      R"({"ppq": 480, "tempos": [{"tick": 0}], "meters": []})",
-                      R"({"ppq": 480, "tempos": [{"tick": 0.5, "microsecondsPerQuarter": 500000}], "meters": []})",
-                      R"({"ppq": 480, "tempos": [], "meters": [{"tick": 0, "numerator": 4}]})",
-                      R"({"ppq": 480, "tempos": [], "meters": [{"tick": 0, "numerator": 4, "denominator": null}]})",
-                      R"({"ppq": 9223372036854775808, "tempos": [], "meters": []})",
-                      R"([480])"));
+    ::testing::Values(
+        R"({"tempos": [], "meters": []})", R"({"ppq": 480, "meters": []})",
+        R"({"ppq": 480.0, "tempos": [], "meters": []})", R"({"ppq": true, "tempos": [], "meters": []})",
+        R"({"ppq": "480", "tempos": [], "meters": []})", R"({"ppq": 480, "tempos": {}, "meters": []})",
+        R"({"ppq": 480, "tempos": [{"tick": 0}], "meters": []})",
+        R"({"ppq": 480, "tempos": [{"tick": 0.5, "microsecondsPerQuarter": 500000}], "meters": []})",
+        R"({"ppq": 480, "tempos": [], "meters": [{"tick": 0, "numerator": 4}]})",
+        R"({"ppq": 480, "tempos": [], "meters": [{"tick": 0, "numerator": 4, "denominator": null}]})",
+        R"({"ppq": 9223372036854775808, "tempos": [], "meters": []})", R"([480])"));
 
 }  // namespace
 }  // namespace oravi

@@ -21,7 +21,8 @@ const std::string generator = test::toolProgram("velmora-demo-audio");
 // The committed worksheets, as the build copied them into the bundle.
 void copyWorksheets(const fs::path& to) {
     fs::create_directories(to);
-    for (const auto* name : {"Show.json", "Tour30.json"}) fs::copy_file(test::bundledDemo() / name, to / name);
+    for (const auto* name : {"Show.json", "Tour30.json"})
+        fs::copy_file(test::bundledDemo() / name, to / name);
 }
 
 TEST(DemoAudio, RendersTheSameBytesAsTheBuild) {
@@ -38,7 +39,8 @@ TEST(DemoAudio, RendersTheSameBytesAsTheBuild) {
         ++files;
     }
     std::size_t rendered = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "out" / "Songs")) rendered += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out" / "Songs"))
+        rendered += entry.is_regular_file();
     EXPECT_EQ(rendered, files);
     EXPECT_GT(files, 0u);
 }
@@ -74,13 +76,19 @@ nlohmann::json& revision(nlohmann::json& show, const std::string& song, std::siz
 INSTANTIATE_TEST_SUITE_P(
     Cases, DemoAudioRefuses,
     ::testing::Values(
-        Disagreement{"TempoEvents",
-                     [](auto& show) { revision(show, "harbour-lights")["tempo"]["tempos"][1]["microsecondsPerQuarter"] = 500000; },
-                     "revision \"main\" in Songs/harbour-lights: the worksheet tempo differs from the rendered one"},
+        Disagreement{
+            "TempoEvents",
+            [](auto& show) {
+                revision(show, "harbour-lights")["tempo"]["tempos"][1]["microsecondsPerQuarter"] = 500000;
+            },
+            "revision \"main\" in Songs/harbour-lights: the worksheet tempo differs from the rendered one"},
         Disagreement{"OffsetOfALateStem",
-                     [](auto& show) { revision(show, "harbour-lights")["stems"]["04 Lead Vocal.wav"]["frames"] = 120001; },
+                     [](auto& show) {
+                         revision(show, "harbour-lights")["stems"]["04 Lead Vocal.wav"]["frames"] = 120001;
+                     },
                      "the stems map must give exactly these offsets: \"04 Lead Vocal.wav\": 120000"},
-        Disagreement{"MissingOffset", [](auto& show) { revision(show, "last-train")["stems"].erase("Lead Synth.wav"); },
+        Disagreement{"MissingOffset",
+                     [](auto& show) { revision(show, "last-train")["stems"].erase("Lead Synth.wav"); },
                      "\"Lead Synth.wav\": 274286"},
         Disagreement{"MIDIFileInsteadOfEvents",
                      [](auto& show) {
@@ -93,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "placed by their BWF time references from bwfOrigin 172800000"},
         Disagreement{"SongLength", [](auto& show) { revision(show, "last-train")["lengthFrames"] = 960000; },
                      "lengthFrames differs"},
-        Disagreement{"UnknownFolder", [](auto& show) { revision(show, "last-train")["folder"] = "Songs/elsewhere"; },
+        Disagreement{"UnknownFolder",
+                     [](auto& show) { revision(show, "last-train")["folder"] = "Songs/elsewhere"; },
                      "names folder Songs/elsewhere, which this tool does not make"}),
     [](const auto& info) { return info.param.name; });
 

@@ -25,13 +25,15 @@ const std::string showgen = test::toolProgram("velmora-showgen");
 
 TEST(ShowGen, TinyShowInspectsWithoutProblems) {
     test::TempDir dir;
-    const auto made = runProgram(showgen, {(dir / "show").string(), "--songs", "2", "--stems", "2", "--seconds", "1"});
+    const auto made =
+        runProgram(showgen, {(dir / "show").string(), "--songs", "2", "--stems", "2", "--seconds", "1"});
     ASSERT_EQ(made.status, 0) << made.err;
     const auto result = runProgram(velmoraProgram(), {"--inspect", (dir / "show" / "show.json").string()},
                                    {{"ORAVI_SHOW_LANG", "en"}});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "e001 Song 1 / Take 1: 2 stems, 48000 frames\n"
-                          "e002 Song 2 / Take 1: 2 stems, 48000 frames\n");
+    EXPECT_EQ(result.out,
+              "e001 Song 1 / Take 1: 2 stems, 48000 frames\n"
+              "e002 Song 2 / Take 1: 2 stems, 48000 frames\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -78,12 +80,13 @@ TEST_P(ShowGenShapes, LoadsCleanWithDistinctStemsOfTheAskedFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ShowGenShapes,
-    ::testing::Values(Shape{"Defaults", {"--seconds", "0.5"}, 24000, 2, 24, 3},
-                      // Mono 24-bit with an odd frame count needs the RIFF pad byte.
-                      Shape{"MonoOddLength", {"--seconds", "0.0001", "--channels", "1"}, 5, 1, 24, 3},
-                      Shape{"SixteenBit44k", {"--seconds", "0.25", "--rate", "44100", "--bits", "16"}, 11025, 2, 16, 3},
-                      Shape{"ThirtyTwoBit96k", {"--seconds", "0.1", "--rate", "96000", "--bits", "32"}, 9600, 2, 32, 3},
-                      Shape{"ReusedRevision", {"--seconds", "0.2", "--reuse-revision"}, 9600, 2, 24, 4}),
+    ::testing::Values(
+        Shape{"Defaults", {"--seconds", "0.5"}, 24000, 2, 24, 3},
+        // Mono 24-bit with an odd frame count needs the RIFF pad byte.
+        Shape{"MonoOddLength", {"--seconds", "0.0001", "--channels", "1"}, 5, 1, 24, 3},
+        Shape{"SixteenBit44k", {"--seconds", "0.25", "--rate", "44100", "--bits", "16"}, 11025, 2, 16, 3},
+        Shape{"ThirtyTwoBit96k", {"--seconds", "0.1", "--rate", "96000", "--bits", "32"}, 9600, 2, 32, 3},
+        Shape{"ReusedRevision", {"--seconds", "0.2", "--reuse-revision"}, 9600, 2, 24, 4}),
     [](const auto& info) { return info.param.name; });
 
 struct Refusal {
@@ -107,22 +110,36 @@ TEST_P(ShowGenRefuses, BadOptionsWithUsageAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShowGenRefuses,
-    ::testing::Values(
-        Refusal{"NoSongs", {"--stems", "1", "--seconds", "1"}, "--songs must be 1 to 500"},
-        Refusal{"NotANumber", {"--songs", "2x", "--stems", "1", "--seconds", "1"}, "--songs needs a number, not \"2x\""},
-        Refusal{"ThreeChannels", {"--songs", "1", "--stems", "1", "--seconds", "1", "--channels", "3"}, "--channels must be 1 or 2"},
-        Refusal{"EightBit", {"--songs", "1", "--stems", "1", "--seconds", "1", "--bits", "8"}, "--bits must be 16, 24 or 32"},
-        Refusal{"TooManyPorts", {"--songs", "1", "--stems", "128", "--seconds", "1"}, "leave a port for the click"},
-        Refusal{"LongerThanAnHour", {"--songs", "1", "--stems", "1", "--seconds", "3601"}, "--seconds must be above 0"},
-        Refusal{"BadRate", {"--songs", "1", "--stems", "1", "--seconds", "1", "--rate", "44000"}, "--rate must be 44100, 48000, 88200 or 96000"},
-        Refusal{"UnknownOption", {"--songs", "1", "--stems", "1", "--seconds", "1", "--fast"}, "unknown option --fast"},
-        Refusal{"MissingValue", {"--songs"}, "--songs needs a value"}),
+    ::testing::Values(Refusal{"NoSongs", {"--stems", "1", "--seconds", "1"}, "--songs must be 1 to 500"},
+                      Refusal{"NotANumber",
+                              {"--songs", "2x", "--stems", "1", "--seconds", "1"},
+                              "--songs needs a number, not \"2x\""},
+                      Refusal{"ThreeChannels",
+                              {"--songs", "1", "--stems", "1", "--seconds", "1", "--channels", "3"},
+                              "--channels must be 1 or 2"},
+                      Refusal{"EightBit",
+                              {"--songs", "1", "--stems", "1", "--seconds", "1", "--bits", "8"},
+                              "--bits must be 16, 24 or 32"},
+                      Refusal{"TooManyPorts",
+                              {"--songs", "1", "--stems", "128", "--seconds", "1"},
+                              "leave a port for the click"},
+                      Refusal{"LongerThanAnHour",
+                              {"--songs", "1", "--stems", "1", "--seconds", "3601"},
+                              "--seconds must be above 0"},
+                      Refusal{"BadRate",
+                              {"--songs", "1", "--stems", "1", "--seconds", "1", "--rate", "44000"},
+                              "--rate must be 44100, 48000, 88200 or 96000"},
+                      Refusal{"UnknownOption",
+                              {"--songs", "1", "--stems", "1", "--seconds", "1", "--fast"},
+                              "unknown option --fast"},
+                      Refusal{"MissingValue", {"--songs"}, "--songs needs a value"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ShowGen, RefusesAFolderThatHoldsSomething) {
     test::TempDir dir;
     test::writeFile(dir / "show" / "keep.txt", "mine");
-    const auto result = runProgram(showgen, {(dir / "show").string(), "--songs", "1", "--stems", "1", "--seconds", "1"});
+    const auto result =
+        runProgram(showgen, {(dir / "show").string(), "--songs", "1", "--stems", "1", "--seconds", "1"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("exists and is not empty"), std::string::npos) << result.err;
     EXPECT_EQ(test::readFile(dir / "show" / "keep.txt"), "mine");

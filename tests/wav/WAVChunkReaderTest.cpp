@@ -1,9 +1,8 @@
-#include "wav/WAVChunkReader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/WAVBuilder.h"
+#include "wav/WAVChunkReader.h"
 
 namespace oravi {
 namespace {
@@ -30,12 +29,8 @@ WAVParseError parseError(const Bytes& bytes) {
 
 TEST(WAVChunkReader, ReportsEveryPartOfAnOrdinaryBroadcastWave) {
     const Bytes list = {'I', 'N', 'F', 'O'};
-    const Bytes bytes = WAVBuilder()
-                            .fmt(stereo24)
-                            .bext(0x0123456789ABCDEFULL)
-                            .chunk("LIST", list)
-                            .data(stereo24, 10)
-                            .build();
+    const Bytes bytes =
+        WAVBuilder().fmt(stereo24).bext(0x0123456789ABCDEFULL).chunk("LIST", list).data(stereo24, 10).build();
     // RIFF header 12 + fmt 8+16 + bext 8+602 + LIST 8+4 + data header 8.
     const std::uint64_t dataOffset = 12 + 24 + 610 + 12 + 8;
 
@@ -56,8 +51,12 @@ TEST(WAVChunkReader, ReportsEveryPartOfAnOrdinaryBroadcastWave) {
 }
 
 TEST(WAVChunkReader, ReadsExactlyTheStoredFormatFields) {
-    const WAVFormat odd{.audioFormat = 0x1234, .channels = 0x0506, .sampleRate = 0x0708090A,
-                        .byteRate = 0x0B0C0D0E, .blockAlign = 0x0F10, .bitsPerSample = 0x1112};
+    const WAVFormat odd{.audioFormat = 0x1234,
+                        .channels = 0x0506,
+                        .sampleRate = 0x0708090A,
+                        .byteRate = 0x0B0C0D0E,
+                        .blockAlign = 0x0F10,
+                        .bitsPerSample = 0x1112};
     EXPECT_EQ(WAVChunkReader::parse(WAVBuilder().fmt(odd).build()).format, odd);
 }
 
@@ -102,7 +101,9 @@ TEST_P(WAVChunkWalkEnd, SetsTheFlagsAndRecordsOnlyChunksTheFileHolds) {
 }
 
 Bytes withData(std::size_t dataBytes) { return WAVBuilder().fmt(mono16).data(zeros(dataBytes)).build(); }
-Bytes firstBytes(const Bytes& bytes, std::size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
+Bytes firstBytes(const Bytes& bytes, std::size_t count) {
+    return Bytes(bytes.begin(), bytes.begin() + count);
+}
 Bytes plus(Bytes bytes, const Bytes& tail) {
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     return bytes;
@@ -116,50 +117,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"CompleteFile", withData(100), std::nullopt, false, false, dataBody, 100},
         EndCase{"TotalEqualToBuffer", withData(100), dataBody + 100, false, false, dataBody, 100},
-        EndCase{"StreamingSizeFFFFFFFF", WAVBuilder().fmt(mono16).chunkHeader("data", 0xFFFFFFFF).raw(zeros(100)).build(),
+        EndCase{"StreamingSizeFFFFFFFF",
+                WAVBuilder().fmt(mono16).chunkHeader("data", 0xFFFFFFFF).raw(zeros(100)).build(),
                 std::nullopt, true, false, std::nullopt, 0},
-        EndCase{"DataOneBytePastTheEnd", WAVBuilder().fmt(mono16).chunkHeader("data", 101).raw(zeros(100)).build(),
-                std::nullopt, true, false, std::nullopt, 0},
+        EndCase{"DataOneBytePastTheEnd",
+                WAVBuilder().fmt(mono16).chunkHeader("data", 101).raw(zeros(100)).build(), std::nullopt, true,
+                false, std::nullopt, 0},
         EndCase{"OverlongChunkStopsTheWalk",
                 WAVBuilder().fmt(mono16).chunkHeader("JUNK", 5000).data(zeros(4)).build(), std::nullopt, true,
                 false, std::nullopt, 0},
-        EndCase{"OddChunkWithPad", WAVBuilder().fmt(mono16).data(zeros(3)).build(), std::nullopt, false, false,
-                dataBody, 3},
-        EndCase{"OddLastChunkMissingPad",
-                WAVBuilder().fmt(mono16).chunk("data", zeros(3), {.declaredSize = std::nullopt, .padOddBody = false}).build(), std::nullopt, true,
+        EndCase{"OddChunkWithPad", WAVBuilder().fmt(mono16).data(zeros(3)).build(), std::nullopt, false,
                 false, dataBody, 3},
+        EndCase{"OddLastChunkMissingPad",
+                WAVBuilder()
+                    .fmt(mono16)
+                    .chunk("data", zeros(3), {.declaredSize = std::nullopt, .padOddBody = false})
+                    .build(),
+                std::nullopt, true, false, dataBody, 3},
         // Chunk ends are counted in 64 bits: a size of 0xFFFFFFF8 would wrap a 32-bit end back onto
         // the chunk's own header and walk it again forever.
         EndCase{"SizeFFFFFFF8StopsTheWalk",
-                WAVBuilder().fmt(mono16).chunkHeader("JUNK", 0xFFFFFFF8).raw(zeros(16)).build(), std::nullopt, true,
-                false, std::nullopt, 0},
+                WAVBuilder().fmt(mono16).chunkHeader("JUNK", 0xFFFFFFF8).raw(zeros(16)).build(), std::nullopt,
+                true, false, std::nullopt, 0},
         EndCase{"ZeroSizedChunksAreWalkedPast",
-                WAVBuilder().fmt(mono16).chunk("JUNK", Bytes{}).data(Bytes{}).build(), std::nullopt, false, false,
-                dataBody + 8, 0},
+                WAVBuilder().fmt(mono16).chunk("JUNK", Bytes{}).data(Bytes{}).build(), std::nullopt, false,
+                false, dataBody + 8, 0},
         // Without its pad byte an odd chunk's neighbour is read one byte late: the data chunk is
         // lost and the leftover bytes mark the file cut, rather than the walker guessing.
         EndCase{"OddChunkMissingPadBeforeTheData",
-                WAVBuilder().fmt(mono16).chunk("LIST", Bytes{1, 2, 3}, {.declaredSize = std::nullopt, .padOddBody = false})
-                    .data(zeros(4)).build(),
+                WAVBuilder()
+                    .fmt(mono16)
+                    .chunk("LIST", Bytes{1, 2, 3}, {.declaredSize = std::nullopt, .padOddBody = false})
+                    .data(zeros(4))
+                    .build(),
                 std::nullopt, true, false, std::nullopt, 0},
-        EndCase{"FourStrayZeroBytes", plus(withData(100), zeros(4)), std::nullopt, true, false, dataBody, 100},
+        EndCase{"FourStrayZeroBytes", plus(withData(100), zeros(4)), std::nullopt, true, false, dataBody,
+                100},
         EndCase{"OneStrayByte", plus(withData(100), zeros(1)), std::nullopt, true, false, dataBody, 100},
         EndCase{"SevenStrayBytes", plus(withData(100), zeros(7)), std::nullopt, true, false, dataBody, 100},
         // A window: the buffer is the start of a longer file.
-        EndCase{"WindowEndsInsideDataBody", firstBytes(withData(100), dataBody + 10), dataBody + 100, false, true,
-                dataBody, 100},
+        EndCase{"WindowEndsInsideDataBody", firstBytes(withData(100), dataBody + 10), dataBody + 100, false,
+                true, dataBody, 100},
         EndCase{"WindowEndsInsideChunkHeader", firstBytes(withData(100), afterFmt + 5), dataBody + 100, false,
                 true, std::nullopt, 0},
         EndCase{"WindowEndsOnChunkBoundary", firstBytes(withData(100), afterFmt), dataBody + 100, false, true,
                 std::nullopt, 0},
         EndCase{"WindowEndsBeforeOddChunksPad",
-                firstBytes(WAVBuilder().fmt(mono16).data(zeros(3)).build(), dataBody + 3), dataBody + 4, false,
-                true, dataBody, 3},
+                firstBytes(WAVBuilder().fmt(mono16).data(zeros(3)).build(), dataBody + 3), dataBody + 4,
+                false, true, dataBody, 3},
         EndCase{"WindowHoldsChunkLongerThanFile",
-                WAVBuilder().fmt(mono16).chunkHeader("data", 1000).raw(zeros(100)).build(), dataBody + 500, true,
-                false, std::nullopt, 0},
-        EndCase{"HourLongStemThroughAWindow", WAVBuilder().fmt(stereo24).chunkHeader("data", 1036800000).build(),
-                dataBody + 1036800000ULL, false, true, dataBody, 1036800000}),
+                WAVBuilder().fmt(mono16).chunkHeader("data", 1000).raw(zeros(100)).build(), dataBody + 500,
+                true, false, std::nullopt, 0},
+        EndCase{"HourLongStemThroughAWindow",
+                WAVBuilder().fmt(stereo24).chunkHeader("data", 1036800000).build(), dataBody + 1036800000ULL,
+                false, true, dataBody, 1036800000}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WAVChunkReader, WindowedHourLongStemIsFullyDescribed) {
@@ -194,14 +205,20 @@ TEST(WAVChunkReader, FormatChunkRules) {
     const Bytes shortFmt = firstBytes(test::fmtBody(mono16), 14);
     const Case cases[] = {
         {"fourteen bytes has no bits field", WAVBuilder().chunk("fmt ", shortFmt).build(), {}, std::nullopt},
-        {"extensible is reported as found", WAVBuilder().chunk("fmt ", test::extensibleFmtBody(stereo24)).build(),
-         {}, extensible},
+        {"extensible is reported as found",
+         WAVBuilder().chunk("fmt ", test::extensibleFmtBody(stereo24)).build(),
+         {},
+         extensible},
         {"a later fmt replaces an earlier", WAVBuilder().fmt(mono16).fmt(stereo24).build(), {}, stereo24},
-        {"a later short fmt clears the format", WAVBuilder().fmt(mono16).chunk("fmt ", shortFmt).build(), {},
+        {"a later short fmt clears the format",
+         WAVBuilder().fmt(mono16).chunk("fmt ", shortFmt).build(),
+         {},
          std::nullopt},
         {"a fmt not wholly in the window is ignored",
          firstBytes(WAVBuilder().fmt(mono16).fmt(stereo24).build(), afterFmt + 20), afterFmt + 24, mono16},
-        {"case matters: FMT is another chunk", WAVBuilder().chunk("FMT ", test::fmtBody(mono16)).build(), {},
+        {"case matters: FMT is another chunk",
+         WAVBuilder().chunk("FMT ", test::fmtBody(mono16)).build(),
+         {},
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -227,13 +244,17 @@ TEST(WAVChunkReader, SampleCountFollowsTheFormatInForceAtTheDataChunk) {
         {"empty data", WAVBuilder().fmt(blockOf4).data(Bytes{}).build(), 0, true, 0},
         {"block align 0", WAVBuilder().fmt(blockOf0).data(zeros(8)).build(), std::nullopt, false, 8},
         {"no fmt", WAVBuilder().data(zeros(8)).build(), std::nullopt, false, 8},
-        {"fmt after data is not applied", WAVBuilder().data(zeros(8)).fmt(blockOf4).build(), std::nullopt, false, 8},
-        {"fmt after data does not recount", WAVBuilder().fmt(blockOf4).data(zeros(8)).fmt(mono16).build(), 2, true, 8},
-        {"the last data chunk wins", WAVBuilder().fmt(blockOf4).data(zeros(8)).data(zeros(12)).build(), 3, true, 12},
+        {"fmt after data is not applied", WAVBuilder().data(zeros(8)).fmt(blockOf4).build(), std::nullopt,
+         false, 8},
+        {"fmt after data does not recount", WAVBuilder().fmt(blockOf4).data(zeros(8)).fmt(mono16).build(), 2,
+         true, 8},
+        {"the last data chunk wins", WAVBuilder().fmt(blockOf4).data(zeros(8)).data(zeros(12)).build(), 3,
+         true, 12},
         // A count left over from an earlier data chunk would describe bytes that are no longer the
         // recorded ones, so a later chunk without a usable format clears it.
         {"a later data chunk without a usable format",
-         WAVBuilder().fmt(blockOf4).data(zeros(8)).fmt(blockOf0).data(zeros(400)).build(), std::nullopt, false, 400},
+         WAVBuilder().fmt(blockOf4).data(zeros(8)).fmt(blockOf0).data(zeros(400)).build(), std::nullopt,
+         false, 400},
     };
     for (const Case& c : cases) {
         const WAVParseResult result = WAVChunkReader::parse(c.bytes);
@@ -245,7 +266,8 @@ TEST(WAVChunkReader, SampleCountFollowsTheFormatInForceAtTheDataChunk) {
 }
 
 TEST(WAVChunkReader, DataOffsetIsTheLastDataChunksBody) {
-    const Bytes bytes = WAVBuilder().fmt(mono16).data(zeros(8)).chunk("JUNK", zeros(2)).data(zeros(2)).build();
+    const Bytes bytes =
+        WAVBuilder().fmt(mono16).data(zeros(8)).chunk("JUNK", zeros(2)).data(zeros(2)).build();
     EXPECT_EQ(WAVChunkReader::parse(bytes).dataOffset, dataBody + 8 + 10 + 8);
 }
 
@@ -266,7 +288,8 @@ TEST(WAVChunkReader, BroadcastExtensionRules) {
         {"a later short bext clears it", WAVBuilder().bext(1).bext(2, 100).build(), {}, std::nullopt},
         {"not wholly in the window", firstBytes(full, 12 + 8 + 400), full.size(), std::nullopt},
         {"a bext not in the window leaves an earlier one",
-         firstBytes(WAVBuilder().bext(1).bext(2).build(), 12 + 610 + 8 + 400), 12 + 610 + 610, BWFExtension{1}},
+         firstBytes(WAVBuilder().bext(1).bext(2).build(), 12 + 610 + 8 + 400), 12 + 610 + 610,
+         BWFExtension{1}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WAVChunkReader::parse(c.bytes, c.total).bext, c.bext) << c.name;
@@ -290,18 +313,24 @@ TEST(WAVChunkReader, ListsOtherChunksInFileOrderWithRepeats) {
 
 TEST(WAVChunkReader, KeepsUnreadableChunkIDsWithReplacementCharacters) {
     const Bytes bytes = WAVBuilder()
-                            .chunk(std::string_view("a\xFF" "bc", 4), zeros(2))
+                            .chunk(std::string_view("a\xFF"
+                                                    "bc",
+                                                    4),
+                                   zeros(2))
                             .chunk(std::string_view("\0\0\0\0", 4), zeros(2))
                             .chunk("\xE9\x9F\xB3x", zeros(2))  // a valid three-byte character
                             .build();
     EXPECT_THAT(WAVChunkReader::parse(bytes).otherChunkIDs,
-                ElementsAre("a\xEF\xBF\xBD" "bc", std::string(4, '\0'), "\xE9\x9F\xB3x"));
+                ElementsAre("a\xEF\xBF\xBD"
+                            "bc",
+                            std::string(4, '\0'), "\xE9\x9F\xB3x"));
 }
 
 TEST(WAVChunkReader, ChunksAfterTheWindowAreNotListed) {
     const Bytes file = WAVBuilder().fmt(mono16).data(zeros(100)).chunk("LIST", zeros(4)).build();
     EXPECT_THAT(WAVChunkReader::parse(file).otherChunkIDs, ElementsAre("LIST"));
-    EXPECT_THAT(WAVChunkReader::parse(firstBytes(file, dataBody + 100), file.size()).otherChunkIDs, IsEmpty());
+    EXPECT_THAT(WAVChunkReader::parse(firstBytes(file, dataBody + 100), file.size()).otherChunkIDs,
+                IsEmpty());
 }
 
 }  // namespace

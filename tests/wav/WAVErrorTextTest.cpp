@@ -48,7 +48,8 @@ TEST(WAVErrorText, EveryCaseReadsAsItsOwnSentenceInBothLanguages) {
         {textsOf([] { return WAVParseError::truncatedChunk("data"); }),
          {"區塊「data」不完整。", "The chunk \"data\" is cut short."}},
         {textsOf([&] { return parse(WAVParseError::notWAVE()); }),
-         {"WAV標頭無效。RIFF檔案的類型不是WAVE。", "The WAV header is not valid. The RIFF file is not of type WAVE."}},
+         {"WAV標頭無效。RIFF檔案的類型不是WAVE。",
+          "The WAV header is not valid. The RIFF file is not of type WAVE."}},
     };
     std::set<std::string> seen;
     for (const auto& [actual, expected] : cases) {

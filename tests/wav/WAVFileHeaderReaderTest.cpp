@@ -1,16 +1,14 @@
-#include "wav/WAVFileHeaderReader.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
 #include "wav/WAVChunkReader.h"
+#include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
 namespace {
@@ -21,7 +19,8 @@ namespace fs = std::filesystem;
 
 const WAVFormat stereo24 = test::pcmFormat(2, 48000, 24);
 
-WAVFileHeaderError readError(const fs::path& path, std::int64_t windowBytes = WAVFileHeaderReader::defaultWindowBytes) {
+WAVFileHeaderError readError(const fs::path& path,
+                             std::int64_t windowBytes = WAVFileHeaderReader::defaultWindowBytes) {
     try {
         WAVFileHeaderReader::read(path, windowBytes);
     } catch (const WAVFileHeaderError& error) {
@@ -32,7 +31,8 @@ WAVFileHeaderError readError(const fs::path& path, std::int64_t windowBytes = WA
 }
 
 std::size_t openDescriptors() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 class WAVFileHeaderReaderTest : public ::testing::Test {
@@ -60,7 +60,8 @@ TEST_F(WAVFileHeaderReaderTest, SmallFileIsReadWholeAndWalkedWithItsSize) {
 TEST_F(WAVFileHeaderReaderTest, LongFileIsDescribedFromItsFirstWindow) {
     // Ten megabytes of data, made sparse so the test writes only the header.
     const std::uint32_t dataSize = 10'000'002;  // 1666667 stereo 24-bit frames
-    const Bytes header = WAVBuilder().fmt(stereo24).bext(48000ULL * 3600).chunkHeader("data", dataSize).build();
+    const Bytes header =
+        WAVBuilder().fmt(stereo24).bext(48000ULL * 3600).chunkHeader("data", dataSize).build();
     const fs::path path = file("long.wav", header);
     fs::resize_file(path, header.size() + dataSize);
 

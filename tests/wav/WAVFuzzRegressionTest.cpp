@@ -21,7 +21,8 @@ TEST(WAVFuzzRegression, KeptChunkWalkerInputsPassEveryCheck) {
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         EXPECT_EQ(fuzz::checkChunkWalk(bytes), "") << entry.path().filename();
         ++replayed;
     }

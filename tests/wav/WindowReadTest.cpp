@@ -1,5 +1,3 @@
-#include "wav/WindowRead.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "wav/WAVFileHeaderError.h"
+#include "wav/WindowRead.h"
 
 namespace oravi {
 namespace {

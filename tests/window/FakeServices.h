@@ -67,12 +67,14 @@ public:
     std::vector<QString> questions;
     int manualsShown = 0;
 
-    std::optional<std::filesystem::path> chooseOpen(const QString& message, const std::filesystem::path& startFolder,
+    std::optional<std::filesystem::path> chooseOpen(const QString& message,
+                                                    const std::filesystem::path& startFolder,
                                                     bool folders) override {
         opens.push_back({message, startFolder, {}, folders, {}});
         return next(openAnswers);
     }
-    std::optional<std::filesystem::path> chooseSave(const QString& message, const std::filesystem::path& startFolder,
+    std::optional<std::filesystem::path> chooseSave(const QString& message,
+                                                    const std::filesystem::path& startFolder,
                                                     const QString& proposedName, bool folders,
                                                     const QString& clash) override {
         saves.push_back({message, startFolder, proposedName, folders, clash});
@@ -99,8 +101,10 @@ public:
     void showManual() override { ++manualsShown; }
     bool lastQuestionCouldSave = false;
 
-    std::filesystem::path importPackage(const std::filesystem::path& package, const DAWBridge::ImportMode& mode,
-                                        const std::filesystem::path& destination, ProgressObserver* progress) override {
+    std::filesystem::path importPackage(const std::filesystem::path& package,
+                                        const DAWBridge::ImportMode& mode,
+                                        const std::filesystem::path& destination,
+                                        ProgressObserver* progress) override {
         {
             std::lock_guard lock(mutex_);
             imports.push_back({package, mode.song, destination});
@@ -131,7 +135,8 @@ public:
     }
 
 private:
-    static std::optional<std::filesystem::path> next(std::vector<std::optional<std::filesystem::path>>& answers) {
+    static std::optional<std::filesystem::path> next(
+        std::vector<std::optional<std::filesystem::path>>& answers) {
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.erase(answers.begin());

@@ -32,12 +32,12 @@ std::vector<std::uint8_t> quietNoise(std::uint64_t frames, std::uint32_t seed) {
     text("WAVE");
     text("fmt ");
     number(16, 4);
-    number(1, 2);           // PCM
-    number(2, 2);           // channels
-    number(48000, 4);       // sample rate
-    number(48000 * 6, 4);   // bytes per second
-    number(6, 2);           // block align
-    number(24, 2);          // bits per sample
+    number(1, 2);          // PCM
+    number(2, 2);          // channels
+    number(48000, 4);      // sample rate
+    number(48000 * 6, 4);  // bytes per second
+    number(6, 2);          // block align
+    number(24, 2);         // bits per sample
     text("data");
     number(dataSize, 4);
     bytes.resize(44 + dataSize);
@@ -102,8 +102,10 @@ protected:
             QTest::qWait(5);
             const auto& report = model->progress();
             if (!report || report->bytesDone <= 0 || (step && report->step != *step)) continue;
-            if (!first || first->step != report->step) first = report;
-            else if (report->bytesDone > first->bytesDone) return true;
+            if (!first || first->step != report->step)
+                first = report;
+            else if (report->bytesDone > first->bytesDone)
+                return true;
         }
         return false;
     }
@@ -128,7 +130,8 @@ TEST_F(LongWork, HandoffReportsProgressAndCancelSaysWhatWasRemoved) {
     EXPECT_FALSE(model->canCancel());
     ASSERT_TRUE(waitUntilIdle(*model));
     EXPECT_FALSE(model->error());
-    EXPECT_EQ(model->notice(), "Handoff cancelled; the partly written handoff folder and show package were removed.");
+    EXPECT_EQ(model->notice(),
+              "Handoff cancelled; the partly written handoff folder and show package were removed.");
     EXPECT_FALSE(model->handoff());
     EXPECT_FALSE(model->exported());
     EXPECT_FALSE(model->progress());

@@ -7,8 +7,8 @@
 
 #include "FakeServices.h"
 #include "app/window/ShowWindowModel.h"
-#include "inspect/ShowReading.h"
 #include "export/Schedule.h"
+#include "inspect/ShowReading.h"
 #include "support/ShowFixture.h"
 
 namespace oravi::test {
@@ -50,9 +50,13 @@ protected:
 struct TwoSongShow : ShowFixture {
     TwoSongShow() {
         worksheet["patch"].push_back({{"role", "keys"}, {"destination", "FOH"}, {"ports", {4, 5}}});
-        worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back(
-            {{"id", "e2"}, {"song", "b"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 250}});
+        worksheet["songs"].push_back(
+            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
+        worksheet["setlist"].push_back({{"id", "e2"},
+                                        {"song", "b"},
+                                        {"revision", "v1"},
+                                        {"overlapFrames", 0},
+                                        {"timecodeStartFrame", 250}});
         addDefaultStems("songs/a");
         addDefaultStems("songs/b");
         save();
@@ -63,15 +67,16 @@ struct TwoSongShow : ShowFixture {
 
 TEST_F(WindowModel, OpenShowLoadsTheFollowingPathOnlyOnce) {
     TwoSongShow other;
-    model.loadLaunchArguments({"velmora", "--open-show", QString::fromStdString(demoWorksheet().string()), "--open-show",
-                               QString::fromStdString(other.worksheetPath().string())});
+    model.loadLaunchArguments({"velmora", "--open-show", QString::fromStdString(demoWorksheet().string()),
+                               "--open-show", QString::fromStdString(other.worksheetPath().string())});
     ASSERT_TRUE(model.busy());
     ASSERT_TRUE(waitUntilIdle(model));
     ASSERT_TRUE(model.show());
     EXPECT_EQ(model.show()->project.title, "Velmora Demo Night");
     EXPECT_EQ(model.selection(), "e01-open");
 
-    model.loadLaunchArguments({"velmora", "--open-show", QString::fromStdString(other.worksheetPath().string())});
+    model.loadLaunchArguments(
+        {"velmora", "--open-show", QString::fromStdString(other.worksheetPath().string())});
     EXPECT_FALSE(model.busy());
     EXPECT_EQ(model.show()->project.title, "Velmora Demo Night");
 }
@@ -83,7 +88,8 @@ TEST_F(WindowModel, OpenShowAsTheLastArgumentDoesNothingAndIsNotLookedAtAgain) {
     EXPECT_FALSE(model.show());
     EXPECT_FALSE(model.error());
 
-    model.loadLaunchArguments({"velmora", "--open-show", QString::fromStdString(other.worksheetPath().string())});
+    model.loadLaunchArguments(
+        {"velmora", "--open-show", QString::fromStdString(other.worksheetPath().string())});
     EXPECT_FALSE(model.busy());
     EXPECT_FALSE(model.show());
 }
@@ -173,7 +179,8 @@ TEST_P(MoveAvailability, FollowsThePositionOfTheSelectedEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Demo, MoveAvailability,
                          ::testing::Values(MoveCase{"e01-open", false, true}, MoveCase{"e02", true, true},
-                                           MoveCase{"e03-close", true, false}, MoveCase{"no-such-entry", false, false}));
+                                           MoveCase{"e03-close", true, false},
+                                           MoveCase{"no-such-entry", false, false}));
 
 TEST_F(WindowModel, MoveSwapsWithTheNeighbourKeepsTheSelectionAndClearsTheExport) {
     loadAndWait(demoWorksheet());
@@ -255,7 +262,8 @@ TEST_F(WindowModel, ApplyWithARoleOnlyStoresNoFramesAndReinspects) {
 
 TEST_F(WindowModel, ApplyWithBothFieldsEmptyRemovesTheOverride) {
     TwoSongShow show;
-    show.revision()["stems"] = {{"bass.wav", {{"role", "keys"}, {"frames", 0}}}, {"drums.wav", {{"frames", 0}}}};
+    show.revision()["stems"] = {{"bass.wav", {{"role", "keys"}, {"frames", 0}}},
+                                {"drums.wav", {{"frames", 0}}}};
     show.save();
     loadAndWait(show.worksheetPath());
     ASSERT_EQ(scannedStem("bass.wav").role, "keys");
@@ -326,14 +334,14 @@ TEST_P(OffsetText, IsValidOnlyAsADecimalIntegerWithinSixtyMinutes) {
     EXPECT_EQ(model.offsetIsValid(), GetParam().valid) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OffsetText,
-                         ::testing::Values(OffsetCase{"", true}, OffsetCase{"0", true}, OffsetCase{"+5", true},
-                                           OffsetCase{"172800000", true}, OffsetCase{"0000012", true},
-                                           OffsetCase{"12a", false}, OffsetCase{" 5", false}, OffsetCase{"5 ", false},
-                                           OffsetCase{"-1", false}, OffsetCase{"-0", true}, OffsetCase{"+", false},
-                                           OffsetCase{"-", false}, OffsetCase{"172800001", false},
-                                           OffsetCase{"99999999999999999999", false}, OffsetCase{"1e3", false},
-                                           OffsetCase{"+-5", false}, OffsetCase{"５", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OffsetText,
+    ::testing::Values(OffsetCase{"", true}, OffsetCase{"0", true}, OffsetCase{"+5", true},
+                      OffsetCase{"172800000", true}, OffsetCase{"0000012", true}, OffsetCase{"12a", false},
+                      OffsetCase{" 5", false}, OffsetCase{"5 ", false}, OffsetCase{"-1", false},
+                      OffsetCase{"-0", true}, OffsetCase{"+", false}, OffsetCase{"-", false},
+                      OffsetCase{"172800001", false}, OffsetCase{"99999999999999999999", false},
+                      OffsetCase{"1e3", false}, OffsetCase{"+-5", false}, OffsetCase{"５", false}));
 
 // Saving
 
@@ -401,7 +409,8 @@ TEST_P(SaveElsewhere, FailsWithTheSameFolderMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, SaveElsewhere,
-    ::testing::Values(LanguageCase{"en", "Save it in the same folder so the relative media paths still work."},
+    ::testing::Values(LanguageCase{"en",
+                                   "Save it in the same folder so the relative media paths still work."},
                       LanguageCase{"zh", "請在同一個資料夾另存，讓素材的相對路徑有效。"}));
 
 TEST_F(WindowModel, SaveUnderAnExistingNameFailsAndLeavesTheFileUntouched) {
@@ -488,8 +497,9 @@ TEST_P(ExportAndImport, NamesTheDAWFolderAfterThePackageAndOpensTheDocument) {
     EXPECT_EQ(services.documentsOpened, (std::vector<fs::path>{out / "Tour - DAW" / "Show.qloom"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Packages, ExportAndImport, ::testing::Values("Tour", "Tour/"),
-                         [](const auto& info) { return std::string(info.index ? "TrailingSlash" : "Plain"); });
+INSTANTIATE_TEST_SUITE_P(Packages, ExportAndImport, ::testing::Values("Tour", "Tour/"), [](const auto& info) {
+    return std::string(info.index ? "TrailingSlash" : "Plain");
+});
 
 TEST_F(WindowModel, EditTheSelectedSongImportsThatEntryOnly) {
     TwoSongShow show;
@@ -578,7 +588,8 @@ TEST_F(WindowModel, HandoffSetsTheFolderTheNoteAndThePackage) {
     EXPECT_FALSE(services.handoffs[0].baseline);
     EXPECT_FALSE(services.handoffs[0].entry);
     EXPECT_EQ(services.saves[0].proposedName, "DAW Show Handoff");
-    EXPECT_EQ(services.saves[0].message, QString::fromStdString("Create a new handoff folder for " + HandoffBridge::label(target) + "."));
+    EXPECT_EQ(services.saves[0].message, QString::fromStdString("Create a new handoff folder for " +
+                                                                HandoffBridge::label(target) + "."));
 
     model.revealHandoff();
     model.revealPackage();

@@ -42,15 +42,16 @@ TEST_P(EmptyState, ShowsTheInvitationAndTheIdleStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, EmptyState,
-    ::testing::Values(EmptyTexts{"zh",
-                                 {"準備一場Show", "載入工作單，核對分軌、起點、速度和輸出。", "載入三首歌示範",
-                                  "離線前製 · WAV/BWF、SMF、cue與輸出清單", "示範Show", "另存工作單…", "匯出…",
-                                  "30首示範", "開啟工作單…", "在DAW編輯", "送到其他DAW"}},
-                      EmptyTexts{"en",
-                                 {"Prepare a Show", "Load a worksheet to check stems, start points, tempo and outputs.",
-                                  "Load the Three-Song Demo", "Offline prep · WAV/BWF, SMF, cues and output list",
-                                  "Demo Show", "Save Worksheet As…", "Export…", "30-Song Demo", "Open Worksheet…",
-                                  "Edit in DAW", "Send to Another DAW"}}),
+    ::testing::Values(
+        EmptyTexts{"zh",
+                   {"準備一場Show", "載入工作單，核對分軌、起點、速度和輸出。", "載入三首歌示範",
+                    "離線前製 · WAV/BWF、SMF、cue與輸出清單", "示範Show", "另存工作單…", "匯出…", "30首示範",
+                    "開啟工作單…", "在DAW編輯", "送到其他DAW"}},
+        EmptyTexts{"en",
+                   {"Prepare a Show", "Load a worksheet to check stems, start points, tempo and outputs.",
+                    "Load the Three-Song Demo", "Offline prep · WAV/BWF, SMF, cues and output list",
+                    "Demo Show", "Save Worksheet As…", "Export…", "30-Song Demo", "Open Worksheet…",
+                    "Edit in DAW", "Send to Another DAW"}}),
     [](const auto& info) { return std::string(info.param.language); });
 
 TEST_F(WindowView, SwitchingTheLanguageRedrawsAtOnceAndIsRemembered) {
@@ -85,10 +86,12 @@ TEST_P(LoadedDemo, ShowsTheSetlistAndTheFirstSongsDetail) {
     screenshot(window, std::string("demo-") + GetParam().language);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LoadedDemo,
-                         ::testing::Values(LoadedTexts{"zh", {"歌單 · 3", "分軌", "場館輸出", "歌曲版本", "調整"}},
-                                           LoadedTexts{"en", {"Setlist · 3", "Stems", "Venue Outputs", "Song revision", "Adjust"}}),
-                         [](const auto& info) { return std::string(info.param.language); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LoadedDemo,
+    ::testing::Values(LoadedTexts{"zh", {"歌單 · 3", "分軌", "場館輸出", "歌曲版本", "調整"}},
+                      LoadedTexts{"en",
+                                  {"Setlist · 3", "Stems", "Venue Outputs", "Song revision", "Adjust"}}),
+    [](const auto& info) { return std::string(info.param.language); });
 
 TEST_F(WindowView, ClickingARowSelectsThatEntryAndTheMoveButtonsFollow) {
     loadDemo();
@@ -146,8 +149,9 @@ TEST_P(EditSheet, OpensFromAdjustAndDisablesApplyForAnInvalidOffset) {
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(model.editing());
     EXPECT_TRUE(showsText(*sheet, QString::fromStdString(model.editing()->sourceName)));
-    for (const char* text : english ? std::vector<const char*>{"Output role", "Offset (samples)", "Cancel", "Automatic"}
-                                    : std::vector<const char*>{"輸出角色", "偏移（samples）", "取消", "自動辨識"})
+    for (const char* text :
+         english ? std::vector<const char*>{"Output role", "Offset (samples)", "Cancel", "Automatic"}
+                 : std::vector<const char*>{"輸出角色", "偏移（samples）", "取消", "自動辨識"})
         EXPECT_TRUE(showsText(*sheet, text) || sheet->findChild<QComboBox*>()->currentText() == text) << text;
     EXPECT_EQ(sheet->width(), 400);
 

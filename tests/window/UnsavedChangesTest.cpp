@@ -14,10 +14,14 @@ namespace fs = std::filesystem;
 // Two songs with stems, so moves and stem edits have something to work on.
 struct EditableShow : ShowFixture {
     EditableShow() {
-        worksheet["songs"].push_back({{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
+        worksheet["songs"].push_back(
+            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
         worksheet["songs"][0]["revisions"].push_back(defaultRevision("v2", "songs/a"));
-        worksheet["setlist"].push_back(
-            {{"id", "e2"}, {"song", "b"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 250}});
+        worksheet["setlist"].push_back({{"id", "e2"},
+                                        {"song", "b"},
+                                        {"revision", "v1"},
+                                        {"overlapFrames", 0},
+                                        {"timecodeStartFrame", 250}});
         addDefaultStems("songs/a");
         addDefaultStems("songs/b");
         save();
@@ -55,7 +59,8 @@ TEST_P(UnsavedEdit, MarksTheShowAsChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, UnsavedEdit,
                          ::testing::Values(Edit{"Move", [](ShowWindowModel& m) { m.move(1); }},
-                                           Edit{"Revision", [](ShowWindowModel& m) { m.updateRevision("e1", "v2"); }},
+                                           Edit{"Revision",
+                                                [](ShowWindowModel& m) { m.updateRevision("e1", "v2"); }},
                                            Edit{"StemAdjustment",
                                                 [](ShowWindowModel& m) {
                                                     m.beginEdit(m.selectedScan()->stems.front());
@@ -158,9 +163,9 @@ TEST_F(Unsaved, ClosingAsksAndStayKeepsTheWindow) {
 struct Availability {
     const char* name;
     WindowAction action;
-    bool demo;                                  // the demonstration is loaded instead
-    std::optional<std::string> selection;       // selected entry
-    std::optional<std::string> reason;          // expected; nothing = available
+    bool demo;                             // the demonstration is loaded instead
+    std::optional<std::string> selection;  // selected entry
+    std::optional<std::string> reason;     // expected; nothing = available
 };
 
 class ActionAvailability : public Unsaved, public ::testing::WithParamInterface<Availability> {};
@@ -175,10 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ActionAvailability,
     ::testing::Values(
         Availability{"SaveOwnWorksheet", WindowAction::save, false, "e1", std::nullopt},
-        Availability{"SaveDemo", WindowAction::save, true, "e01-open",
-                     "The demonstrations live inside the app and cannot be saved; open a worksheet of your own."},
-        Availability{"EditSongWithoutSelection", WindowAction::editSong, false, std::nullopt, "Select a song first."},
-        Availability{"UpdateWithoutSelection", WindowAction::handoffUpdate, false, std::nullopt, "Select a song first."},
+        Availability{
+            "SaveDemo", WindowAction::save, true, "e01-open",
+            "The demonstrations live inside the app and cannot be saved; open a worksheet of your own."},
+        Availability{"EditSongWithoutSelection", WindowAction::editSong, false, std::nullopt,
+                     "Select a song first."},
+        Availability{"UpdateWithoutSelection", WindowAction::handoffUpdate, false, std::nullopt,
+                     "Select a song first."},
         Availability{"MoveUpFirst", WindowAction::moveUp, false, "e1", "This is already the first song."},
         Availability{"MoveDownFirst", WindowAction::moveDown, false, "e1", std::nullopt},
         Availability{"MoveDownLast", WindowAction::moveDown, false, "e2", "This is already the last song."},

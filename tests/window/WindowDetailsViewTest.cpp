@@ -36,11 +36,13 @@ TEST_P(WindowDetails, TheHeaderIsOneRowAtTheDefaultWidth) {
     useLanguage(GetParam());
     loadDemo();
     QCoreApplication::processEvents();
-    const auto* header = buttonNamed(window, std::string(GetParam()) == "en" ? "Export…" : "匯出…")->parentWidget();
+    const auto* header =
+        buttonNamed(window, std::string(GetParam()) == "en" ? "Export…" : "匯出…")->parentWidget();
     std::optional<int> middle;
     for (auto* button : header->findChildren<QPushButton*>()) {
         if (!button->isVisible() || button->parentWidget() != header) continue;
-        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is squeezed";
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << button->text().toStdString() << " is squeezed";
         const auto centre = button->geometry().center().y();
         if (!middle) middle = centre;
         EXPECT_NEAR(centre, *middle, 2) << button->text().toStdString() << " is on another row";
@@ -55,7 +57,8 @@ TEST_P(WindowDetails, TheSmallestWindowStillShowsEverything) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(880, 590));
     // Nothing in the header is squeezed below what its text needs.
-    const auto* header = buttonNamed(window, std::string(GetParam()) == "en" ? "Export…" : "匯出…")->parentWidget();
+    const auto* header =
+        buttonNamed(window, std::string(GetParam()) == "en" ? "Export…" : "匯出…")->parentWidget();
     for (auto* button : header->findChildren<QPushButton*>())
         if (button->isVisible() && button->parentWidget() == header) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
@@ -72,7 +75,8 @@ TEST_P(WindowDetails, ASongWithProblemsShowsThemInOrange) {
     ASSERT_TRUE(model.selectedScan());
     ASSERT_FALSE(model.selectedScan()->problems.empty());
     EXPECT_TRUE(showsText(window, std::string(GetParam()) == "en" ? "To Fix" : "待修正"));
-    EXPECT_EQ(window.findChild<QListWidget*>()->item(0)->toolTip(), std::string(GetParam()) == "en" ? "To fix" : "待修正");
+    EXPECT_EQ(window.findChild<QListWidget*>()->item(0)->toolTip(),
+              std::string(GetParam()) == "en" ? "To fix" : "待修正");
     screenshot(window, std::string("problems-") + GetParam());
 }
 
@@ -87,10 +91,12 @@ TEST_F(WindowView, TheMenuBarHasTheUsualPlacesAndShortcuts) {
         QKeySequence keys;
     };
     for (const auto& [menu, item, keys] :
-         {Item{"File", "Open Worksheet…", QKeySequence("Ctrl+O")}, Item{"File", "Save Worksheet As…", QKeySequence("Ctrl+Shift+S")},
+         {Item{"File", "Open Worksheet…", QKeySequence("Ctrl+O")},
+          Item{"File", "Save Worksheet As…", QKeySequence("Ctrl+Shift+S")},
           Item{"File", "Export…", QKeySequence("Ctrl+E")}, Item{"File", "Quit", QKeySequence("Ctrl+Q")},
           Item{"Edit in DAW", "Export and Import the Whole Show…", {}},
-          Item{"Help", "Velmora Manual", QKeySequence::HelpContents}, Item{"Help", "About ORAVI Velmora", {}}}) {
+          Item{"Help", "Velmora Manual", QKeySequence::HelpContents},
+          Item{"Help", "About ORAVI Velmora", {}}}) {
         auto* action = menuItem(bar, menu, item);
         ASSERT_TRUE(action) << menu << " › " << item;
         if (!keys.isEmpty()) {
@@ -145,12 +151,14 @@ TEST_F(WindowView, DroppingAWorksheetOpensIt) {
 TEST_F(WindowView, TheFirstFocusIsTheEmptyStatesOpenButton) {
     window.activateWindow();
     QTest::qWait(20);
-    const auto buttons = window.centralWidget()->findChild<QStackedWidget*>()->currentWidget()->findChildren<QPushButton*>();
+    const auto buttons =
+        window.centralWidget()->findChild<QStackedWidget*>()->currentWidget()->findChildren<QPushButton*>();
     QPushButton* openButton = nullptr;
     for (auto* button : buttons)
         if (button->text() == "開啟工作單…") openButton = button;
     ASSERT_TRUE(openButton);
-    EXPECT_TRUE(openButton->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(openButton->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     services.openAnswers.push_back(std::nullopt);
     openButton->click();
     EXPECT_EQ(services.opens.size(), 1u);
@@ -184,7 +192,8 @@ TEST_F(WindowView, SetlistRowsAlignTitlesAndKeepTheSymbolVisibleWhenSelected) {
     for (int y = 0; y < image.height() && !coloured; ++y)
         for (int x = 0; x < image.width() && !coloured; ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            coloured = std::abs(pixel.red() - expected.red()) < 40 && std::abs(pixel.green() - expected.green()) < 40 &&
+            coloured = std::abs(pixel.red() - expected.red()) < 40 &&
+                       std::abs(pixel.green() - expected.green()) < 40 &&
                        std::abs(pixel.blue() - expected.blue()) < 40;
         }
     EXPECT_EQ(list->currentRow(), 0);
@@ -221,7 +230,8 @@ TEST(NewNameDialog, RefusesAnExistingNameWithTheClashTextAndAcceptsANewOne) {
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_TRUE(dialog.clashMessage());
     EXPECT_EQ(dialog.clashMessage()->text(), "已存在同名演出包，請用新名稱。");
-    EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), folder.path().string()) << "it opened the folder";
+    EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), folder.path().string())
+        << "it opened the folder";
     dialog.clashMessage()->close();
 
     name->setText("Fresh");

@@ -1,6 +1,7 @@
 // The window tests need a QApplication alive for every test; GoogleTest runs inside it.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     // Test discovery runs this program without the test environment: draw offscreen unless told

@@ -50,9 +50,7 @@ inline QStringList visibleTexts(const QWidget& root) {
     return texts;
 }
 
-inline bool showsText(const QWidget& root, const QString& text) {
-    return visibleTexts(root).contains(text);
-}
+inline bool showsText(const QWidget& root, const QString& text) { return visibleTexts(root).contains(text); }
 
 inline QAbstractButton* buttonNamed(const QWidget& root, const QString& text) {
     for (auto* button : root.findChildren<QAbstractButton*>())
@@ -89,6 +87,5 @@ protected:
         return nullptr;
     }
 };
-
 
 }  // namespace oravi::test

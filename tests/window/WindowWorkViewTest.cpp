@@ -26,7 +26,8 @@ protected:
         ASSERT_TRUE(model.busy());
         QElapsedTimer clock;
         clock.start();
-        while (!(model.progress() && model.progress()->bytesDone > 0) && clock.elapsed() < 10000) QTest::qWait(5);
+        while (!(model.progress() && model.progress()->bytesDone > 0) && clock.elapsed() < 10000)
+            QTest::qWait(5);
         ASSERT_TRUE(model.progress());
         QTest::qWait(50);
     }
@@ -51,8 +52,9 @@ TEST_P(WindowWork, TheFooterShowsProgressAndCancelRemovesTheWork) {
     ASSERT_TRUE(waitUntilIdle(model));
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(buttonNamed(window, text("取消", "Cancel")));
-    EXPECT_TRUE(showsText(window, text("已取消交付，寫到一半的交付資料夾和演出包已移除。",
-                                       "Handoff cancelled; the partly written handoff folder and show package were removed.")));
+    EXPECT_TRUE(showsText(
+        window, text("已取消交付，寫到一半的交付資料夾和演出包已移除。",
+                     "Handoff cancelled; the partly written handoff folder and show package were removed.")));
     screenshot(window, std::string("cancelled-") + GetParam());
 }
 
@@ -61,13 +63,15 @@ TEST_P(WindowWork, OnlyConflictingControlsAreDisabledAndTheySayWhy) {
     loadDemo();
     startStoppableHandoff(ProgressStep::handingOff);
     EXPECT_TRUE(window.centralWidget()->isEnabled());
-    const auto why = text("正在處理，完成或取消後才能使用。", "Available when the running work has finished or is cancelled.");
+    const auto why = text("正在處理，完成或取消後才能使用。",
+                          "Available when the running work has finished or is cancelled.");
     for (const auto* name : {"Export…", "Open Worksheet…", "Demo Show", "Send to Another DAW"}) {
-        const auto label = english() ? QString::fromUtf8(name)
-                                     : QString::fromStdString(std::string(name) == "Export…"            ? "匯出…"
-                                                              : std::string(name) == "Open Worksheet…" ? "開啟工作單…"
-                                                              : std::string(name) == "Demo Show"       ? "示範Show"
-                                                                                                       : "送到其他DAW");
+        const auto label =
+            english() ? QString::fromUtf8(name)
+                      : QString::fromStdString(std::string(name) == "Export…"           ? "匯出…"
+                                               : std::string(name) == "Open Worksheet…" ? "開啟工作單…"
+                                               : std::string(name) == "Demo Show"       ? "示範Show"
+                                                                                        : "送到其他DAW");
         auto* button = buttonNamed(window, label);
         ASSERT_TRUE(button) << name;
         EXPECT_FALSE(button->isEnabled()) << name;
@@ -125,10 +129,12 @@ TEST_F(WindowView, TheTitleNamesTheWorksheetAndMarksChanges) {
 }
 
 TEST_F(WindowView, TheSaveQuestionOffersSaveForAnOwnWorksheetInChinese) {
-    const auto question = DesktopServices::unsavedChangesQuestion(&window, "「show.json」有尚未儲存的調整。要先另存工作單嗎？", true);
+    const auto question = DesktopServices::unsavedChangesQuestion(
+        &window, "「show.json」有尚未儲存的調整。要先另存工作單嗎？", true);
     question->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(question.get()));
-    for (const char* label : {"另存工作單…", "放棄調整", "留下"}) EXPECT_TRUE(buttonNamed(*question, label)) << label;
+    for (const char* label : {"另存工作單…", "放棄調整", "留下"})
+        EXPECT_TRUE(buttonNamed(*question, label)) << label;
     saveScreenshot(*question, "changed-marker-question-zh");
 }
 

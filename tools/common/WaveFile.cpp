@@ -39,7 +39,8 @@ public:
 
 private:
     void le(std::uint64_t value, int width) {
-        for (int byte = 0; byte < width; ++byte) bytes_[at_++] = static_cast<std::uint8_t>(value >> (8 * byte));
+        for (int byte = 0; byte < width; ++byte)
+            bytes_[at_++] = static_cast<std::uint8_t>(value >> (8 * byte));
     }
     std::vector<std::uint8_t> bytes_;
     std::size_t at_ = 0;
@@ -57,7 +58,8 @@ std::uint64_t dataBytes(const WaveFormat& format, std::uint64_t frames) {
 
 std::vector<std::uint8_t> waveHeader(const WaveFormat& format, std::uint64_t frames,
                                      std::optional<std::uint64_t> timeReference) {
-    if (format.channels < 1 || (format.bitsPerSample != 16 && format.bitsPerSample != 24 && format.bitsPerSample != 32))
+    if (format.channels < 1 ||
+        (format.bitsPerSample != 16 && format.bitsPerSample != 24 && format.bitsPerSample != 32))
         throw std::invalid_argument("unsupported WAV format");
     const auto data = dataBytes(format, frames);
     const auto bext = timeReference ? 8 + bextBodyBytes : 0;
@@ -81,9 +83,9 @@ std::vector<std::uint8_t> waveHeader(const WaveFormat& format, std::uint64_t fra
         out.u32(bextBodyBytes);
         auto* body = out.skip(bextBodyBytes);
         putText(body, 256, "Velmora demonstration stem");  // Description
-        putText(body + 256, 32, "Velmora");                  // Originator
-        putText(body + 320, 10, "2024-05-01");               // OriginationDate
-        putText(body + 330, 8, "20:00:00");                  // OriginationTime
+        putText(body + 256, 32, "Velmora");                // Originator
+        putText(body + 320, 10, "2024-05-01");             // OriginationDate
+        putText(body + 330, 8, "20:00:00");                // OriginationTime
         for (int byte = 0; byte < 8; ++byte)
             body[bextTimeReferenceAt + byte] = static_cast<std::uint8_t>(*timeReference >> (8 * byte));
         body[bextVersionAt] = 1;
@@ -110,7 +112,8 @@ void WaveFile::writeAll(const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
         const auto n = ::write(fd_, bytes, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::system_error(errno, std::generic_category(), "Could not write " + path_.string());
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category(), "Could not write " + path_.string());
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -144,11 +147,13 @@ void WaveFile::finish() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "Could not close " + path_.string());
+    if (::close(fd) != 0)
+        throw std::system_error(errno, std::generic_category(), "Could not close " + path_.string());
 }
 
-void writeWave(const std::filesystem::path& path, int bitsPerSample, const std::vector<std::vector<float>>& channels,
-               int sampleRate, std::optional<std::uint64_t> timeReference) {
+void writeWave(const std::filesystem::path& path, int bitsPerSample,
+               const std::vector<std::vector<float>>& channels, int sampleRate,
+               std::optional<std::uint64_t> timeReference) {
     const auto frames = channels.empty() ? 0 : channels.front().size();
     const WaveFormat format{static_cast<int>(channels.size()), sampleRate, bitsPerSample};
     WaveFile file(path, format, frames, timeReference);

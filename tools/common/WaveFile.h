@@ -52,7 +52,8 @@ private:
 };
 
 // Convenience for short files: one call from float channels (one vector per channel, equal sizes).
-void writeWave(const std::filesystem::path& path, int bitsPerSample, const std::vector<std::vector<float>>& channels,
-               int sampleRate, std::optional<std::uint64_t> timeReference = std::nullopt);
+void writeWave(const std::filesystem::path& path, int bitsPerSample,
+               const std::vector<std::vector<float>>& channels, int sampleRate,
+               std::optional<std::uint64_t> timeReference = std::nullopt);
 
 }  // namespace oravi::tools

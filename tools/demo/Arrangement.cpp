@@ -31,16 +31,19 @@ void playDrums(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& s
         const bool countIn = beat.bar == 0;
         const bool fillBar = beat.bar < lastBar && sectionStarts(song, beat.bar + 1);
         const bool lastBeat = beat.index == beat.beatsInBar - 1;
-        if (beat.index == 0 && sectionStarts(song, beat.bar) && beat.bar > 0) hat(track, beat.frame, 0.35f, true, noise);
+        if (beat.index == 0 && sectionStarts(song, beat.bar) && beat.bar > 0)
+            hat(track, beat.frame, 0.35f, true, noise);
         if (compound(beat)) {
-            if (!countIn && (beat.index == 0 || (beat.index == 5 && beat.bar % 2 == 1))) kick(track, beat.frame, 0.75f);
+            if (!countIn && (beat.index == 0 || (beat.index == 5 && beat.bar % 2 == 1)))
+                kick(track, beat.frame, 0.75f);
             if (!countIn && beat.index == 3) snare(track, beat.frame, 0.5f, noise);
             hat(track, beat.frame, beat.index % 3 == 0 ? 0.16f : 0.1f, false, noise);
         } else {
             if (!countIn && beat.index % 2 == 0) kick(track, beat.frame, 0.75f);
             if (!countIn && beat.index % 2 == 0 && lastBeat == false && noise.unit() < 0.3)
                 kick(track, beat.frame + beat.frames * 3 / 4, 0.45f);
-            if (!countIn && beat.index % 2 == 1 && !(fillBar && lastBeat)) snare(track, beat.frame, 0.5f, noise);
+            if (!countIn && beat.index % 2 == 1 && !(fillBar && lastBeat))
+                snare(track, beat.frame, 0.5f, noise);
             hat(track, beat.frame, 0.15f, false, noise);
             hat(track, beat.frame + beat.frames / 2, 0.09f, lastBeat && !fillBar, noise);
         }
@@ -57,7 +60,8 @@ void playBass(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& st
         if (beat.bar < std::max(1, stem.firstBar)) continue;
         const double root = song.rootNote - 24 + chordOf(song, beat.bar)[0];
         const bool strong = beat.index == 0;
-        const bool middle = compound(beat) ? beat.index == beat.beatsInBar / 2 : beat.index == beat.beatsInBar / 2;
+        const bool middle =
+            compound(beat) ? beat.index == beat.beatsInBar / 2 : beat.index == beat.beatsInBar / 2;
         if (strong) note(track, beat.frame, beat.frames * 9 / 10, root, timbre, 0.45f);
         if (middle) note(track, beat.frame, beat.frames * 9 / 10, root + 7, timbre, 0.4f);
         if (!compound(beat) && beat.index == beat.beatsInBar - 1)
@@ -75,8 +79,8 @@ void playKeys(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& st
         const auto length = beat.index == 0 ? barFrames(grid, beat.bar) / 2 : barFrames(grid, beat.bar) / 2;
         const auto& chord = chordOf(song, beat.bar);
         for (std::size_t voice = 0; voice < chord.size(); ++voice)
-            note(track, beat.frame, length, song.rootNote + chord[voice], timbre, beat.index == 0 ? 0.13f : 0.09f,
-                 0.3f + 0.2f * static_cast<float>(voice));
+            note(track, beat.frame, length, song.rootNote + chord[voice], timbre,
+                 beat.index == 0 ? 0.13f : 0.09f, 0.3f + 0.2f * static_cast<float>(voice));
     }
 }
 
@@ -103,7 +107,8 @@ void playLead(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& st
         if (beat.bar < stem.firstBar) continue;
         if (beat.bar == lastBar) {
             // End on the root, held to the end of the song.
-            if (beat.index == 0) note(track, beat.frame, barFrames(grid, lastBar), song.rootNote + 12, timbre, 0.26f);
+            if (beat.index == 0)
+                note(track, beat.frame, barFrames(grid, lastBar), song.rootNote + 12, timbre, 0.26f);
             continue;
         }
         // Phrases of two bars repeat with the song's sections, so the tune comes back.
@@ -115,9 +120,11 @@ void playLead(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& st
         for (int part = 0; part < parts; ++part) {
             position = std::clamp(position + choice.below(5) - 2, 0, static_cast<int>(scale.size()) - 1);
             if (beat.index == 0 && part == 0)
-                while (!inChord(song, beat.bar, scale[static_cast<std::size_t>(position)]) && position > 0) --position;
+                while (!inChord(song, beat.bar, scale[static_cast<std::size_t>(position)]) && position > 0)
+                    --position;
             const auto start = beat.frame + beat.frames * part / parts;
-            note(track, start, beat.frames / parts * 9 / 10, scale[static_cast<std::size_t>(position)], timbre, 0.26f);
+            note(track, start, beat.frames / parts * 9 / 10, scale[static_cast<std::size_t>(position)],
+                 timbre, 0.26f);
         }
     }
 }
@@ -135,16 +142,20 @@ void playBackingVoices(const SongRecipe& song, const BeatGrid& grid, const StemR
 
 void playGuide(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& stem, Track& track) {
     // Spoken counts: one, two, three, four, five, six.
-    const std::array<Vowel, 6> counts{{{640, 1190}, {300, 870}, {270, 2290}, {570, 840}, {700, 1220}, {390, 1990}}};
+    const std::array<Vowel, 6> counts{
+        {{640, 1190}, {300, 870}, {270, 2290}, {570, 840}, {700, 1220}, {390, 1990}}};
     // Section calls: two syllables on the last two beats before a section.
-    const std::array<std::array<Vowel, 2>, 4> calls{
-        {{{{500, 1500}, {270, 2290}}}, {{{570, 840}, {640, 1190}}}, {{{660, 1700}, {390, 1990}}}, {{{300, 870}, {700, 1220}}}}};
+    const std::array<std::array<Vowel, 2>, 4> calls{{{{{500, 1500}, {270, 2290}}},
+                                                     {{{570, 840}, {640, 1190}}},
+                                                     {{{660, 1700}, {390, 1990}}},
+                                                     {{{300, 870}, {700, 1220}}}}};
     const auto maxLength = static_cast<std::int64_t>(0.32 * track.sampleRate());
     for (const auto& beat : grid.beats()) {
         if (beat.bar < stem.firstBar) continue;
         const auto length = std::min(maxLength, beat.frames * 3 / 5);
         if (beat.bar == 0) {
-            syllable(track, beat.frame, length, 50, counts[static_cast<std::size_t>(beat.index) % counts.size()], 0.22f);
+            syllable(track, beat.frame, length, 50,
+                     counts[static_cast<std::size_t>(beat.index) % counts.size()], 0.22f);
             continue;
         }
         const auto next = std::find(song.sections.begin(), song.sections.end(), beat.bar + 1);
@@ -161,12 +172,24 @@ Track perform(const SongRecipe& song, const BeatGrid& grid, const StemRecipe& st
               int sampleRate) {
     Track track(stem.channels, songFrames, sampleRate);
     switch (stem.instrument) {
-        case Instrument::drums: playDrums(song, grid, stem, track); break;
-        case Instrument::bass: playBass(song, grid, stem, track); break;
-        case Instrument::keys: playKeys(song, grid, stem, track); break;
-        case Instrument::lead: playLead(song, grid, stem, track); break;
-        case Instrument::bgv: playBackingVoices(song, grid, stem, track); break;
-        case Instrument::guide: playGuide(song, grid, stem, track); break;
+        case Instrument::drums:
+            playDrums(song, grid, stem, track);
+            break;
+        case Instrument::bass:
+            playBass(song, grid, stem, track);
+            break;
+        case Instrument::keys:
+            playKeys(song, grid, stem, track);
+            break;
+        case Instrument::lead:
+            playLead(song, grid, stem, track);
+            break;
+        case Instrument::bgv:
+            playBackingVoices(song, grid, stem, track);
+            break;
+        case Instrument::guide:
+            playGuide(song, grid, stem, track);
+            break;
     }
     return track;
 }

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Parallel.h"
 #include "common/WaveFile.h"
 #include "demo/Arrangement.h"
 #include "demo/BeatGrid.h"
 #include "demo/SongRecipe.h"
-#include "base/Parallel.h"
 #include "model/ShowProject.h"
 #include "model/Validation.h"
 #include "tempo/SampleClock.h"
@@ -52,14 +52,18 @@ std::int64_t stemStartFrame(const BeatGrid& grid, const StemRecipe& stem) {
 // Fails naming the worksheet and revision when the worksheet describes the folder differently from
 // how it is rendered: audio that does not follow the worksheet's tempo would load cleanly and sound
 // wrong, so this is caught here rather than by ear.
-void checkRevision(const std::string& worksheet, const ShowProject::Revision& revision, const SongRecipe& song,
-                   int sampleRate) {
+void checkRevision(const std::string& worksheet, const ShowProject::Revision& revision,
+                   const SongRecipe& song, int sampleRate) {
     const auto fail = [&](const std::string& what) {
-        throw std::runtime_error(worksheet + ", revision \"" + revision.id + "\" in " + revision.folder + ": " + what);
+        throw std::runtime_error(worksheet + ", revision \"" + revision.id + "\" in " + revision.folder +
+                                 ": " + what);
     };
-    if (song.smf ? (revision.midiFile != "tempo.mid" || revision.tempo) : (revision.midiFile || revision.tempo != song.tempo))
-        fail(song.smf ? "the folder's tempo comes from \"tempo.mid\"" : "the worksheet tempo differs from the rendered one");
-    if (revision.lengthFrames != song.lengthFrames) fail("lengthFrames differs from the rendered song length");
+    if (song.smf ? (revision.midiFile != "tempo.mid" || revision.tempo)
+                 : (revision.midiFile || revision.tempo != song.tempo))
+        fail(song.smf ? "the folder's tempo comes from \"tempo.mid\""
+                      : "the worksheet tempo differs from the rendered one");
+    if (revision.lengthFrames != song.lengthFrames)
+        fail("lengthFrames differs from the rendered song length");
     if (song.origin == Origin::bwf) {
         if (revision.bwfOrigin != song.timeReference || revision.commonStart.value_or(false))
             fail("the stems are placed by their BWF time references from bwfOrigin " +
@@ -73,7 +77,8 @@ void checkRevision(const std::string& worksheet, const ShowProject::Revision& re
     for (const auto& stem : song.stems)
         if (stem.manual) offsets[stem.file] = stemStartFrame(grid, stem);
     std::map<std::string, std::int64_t> written;
-    for (const auto& [file, placement] : revision.stems.value_or(std::map<std::string, ShowProject::Placement>{})) {
+    for (const auto& [file, placement] :
+         revision.stems.value_or(std::map<std::string, ShowProject::Placement>{})) {
         if (placement.role) fail("\"" + file + "\" needs no role: its name gives it");
         if (!placement.frames) fail("\"" + file + "\" has a placement without frames");
         written[file] = *placement.frames;
@@ -114,7 +119,8 @@ std::uint64_t render(const SongRecipe& song, const fs::path& folder, int sampleR
         const auto track = perform(song, grid, stem, songFrames, sampleRate);
         std::optional<std::uint64_t> timeReference;
         if (song.timeReference) timeReference = *song.timeReference + static_cast<std::uint64_t>(start);
-        writeWave(folder / fs::path(stem.file), 24, track.slice(start, stemEnd - start), sampleRate, timeReference);
+        writeWave(folder / fs::path(stem.file), 24, track.slice(start, stemEnd - start), sampleRate,
+                  timeReference);
         bytes += fs::file_size(folder / fs::path(stem.file));
     }
     if (song.smf) {
@@ -134,15 +140,18 @@ int run(const fs::path& source, const fs::path& output) {
         const auto project = decodeShowProject(readBytes(source / name));
         Velmora::validate(project);
         if (sampleRate && *sampleRate != project.sampleRate)
-            throw std::runtime_error("the demonstration worksheets share their song folders and so their sample rate");
+            throw std::runtime_error(
+                "the demonstration worksheets share their song folders and so their sample rate");
         sampleRate = project.sampleRate;
         for (const auto& song : project.songs)
             for (const auto& revision : song.revisions) {
                 const auto& songs = demoSongs();
-                const auto recipe = std::find_if(songs.begin(), songs.end(),
-                                                 [&](const SongRecipe& r) { return r.folder == revision.folder; });
+                const auto recipe = std::find_if(songs.begin(), songs.end(), [&](const SongRecipe& r) {
+                    return r.folder == revision.folder;
+                });
                 if (recipe == songs.end())
-                    throw std::runtime_error(name + " names folder " + revision.folder + ", which this tool does not make");
+                    throw std::runtime_error(name + " names folder " + revision.folder +
+                                             ", which this tool does not make");
                 checkRevision(name, revision, *recipe, static_cast<int>(*sampleRate));
                 used.insert(recipe->folder);
             }

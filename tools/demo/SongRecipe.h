@@ -24,17 +24,17 @@ struct StemRecipe {
     std::string file;
     Instrument instrument = Instrument::drums;
     int channels = 1;
-    int firstBar = 0;       // the file starts at this bar: its audio begins there
-    bool manual = false;    // the worksheet gives the start as a sample offset
-    std::uint64_t seed = 1; // picks the melody, the fills and the noise
+    int firstBar = 0;        // the file starts at this bar: its audio begins there
+    bool manual = false;     // the worksheet gives the start as a sample offset
+    std::uint64_t seed = 1;  // picks the melody, the fills and the noise
 };
 
 struct SongRecipe {
     std::string folder;  // relative to the worksheet folder
     TempoMap tempo;
-    bool smf = false;    // the folder holds "tempo.mid"; otherwise the worksheet carries the events
+    bool smf = false;  // the folder holds "tempo.mid"; otherwise the worksheet carries the events
     int bars = 8;
-    int rootNote = 60;   // MIDI note of the key
+    int rootNote = 60;                     // MIDI note of the key
     std::vector<std::vector<int>> chords;  // one chord a bar, semitones above the root, repeating
     std::vector<int> sections;             // bars where a section starts; the guide calls them
     Origin origin = Origin::commonStart;

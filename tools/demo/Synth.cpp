@@ -41,7 +41,8 @@ Pan::Pan(float position)
 const Pan Track::centre{0.5f};
 
 Track::Track(int channels, std::int64_t frames, int sampleRate)
-    : samples_(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames), 0.0f)),
+    : samples_(static_cast<std::size_t>(channels),
+               std::vector<float>(static_cast<std::size_t>(frames), 0.0f)),
       frames_(frames),
       sampleRate_(sampleRate) {}
 
@@ -118,8 +119,8 @@ void hat(Track& track, std::int64_t at, float gain, bool open, Noise& noise) {
     }
 }
 
-void note(Track& track, std::int64_t at, std::int64_t length, double midiNote, const Timbre& timbre, float gain,
-          float pan) {
+void note(Track& track, std::int64_t at, std::int64_t length, double midiNote, const Timbre& timbre,
+          float gain, float pan) {
     const double rate = track.sampleRate();
     const auto attack = std::max<std::int64_t>(1, static_cast<std::int64_t>(timbre.attack * rate));
     const auto release = std::max<std::int64_t>(1, static_cast<std::int64_t>(timbre.release * rate));
@@ -130,10 +131,14 @@ void note(Track& track, std::int64_t at, std::int64_t length, double midiNote, c
     double level = 0;
     for (std::int64_t i = 0; i < length + release; ++i) {
         const double t = i / rate;
-        double envelope = i < attack ? static_cast<double>(i) / attack : std::exp(-timbre.decay * (t - timbre.attack));
-        if (i < length) level = envelope;
-        else envelope = level * (1.0 - static_cast<double>(i - length) / release);
-        const double wobble = t > 0.15 && timbre.vibrato != 0.0 ? timbre.vibrato * std::sin(twoPi * 5.2 * t) : 0.0;
+        double envelope =
+            i < attack ? static_cast<double>(i) / attack : std::exp(-timbre.decay * (t - timbre.attack));
+        if (i < length)
+            level = envelope;
+        else
+            envelope = level * (1.0 - static_cast<double>(i - length) / release);
+        const double wobble =
+            t > 0.15 && timbre.vibrato != 0.0 ? timbre.vibrato * std::sin(twoPi * 5.2 * t) : 0.0;
         const double hz = wobble == 0.0 ? base : base * std::pow(2.0, wobble / 12.0);
         double outLeft = 0, outRight = 0;
         for (std::size_t k = 0; k < timbre.partials.size(); ++k) {
@@ -164,7 +169,8 @@ void syllable(Track& track, std::int64_t at, std::int64_t length, double midiNot
         const auto peak = [&](double centre, double width) {
             return std::exp(-std::pow((partial - centre) / width, 2.0));
         };
-        amplitudes.push_back((peak(vowel.first, 120.0) + 0.6 * peak(vowel.second, 180.0) + 0.05) * f0 / partial * 4.0);
+        amplitudes.push_back((peak(vowel.first, 120.0) + 0.6 * peak(vowel.second, 180.0) + 0.05) * f0 /
+                             partial * 4.0);
     }
     const auto attack = static_cast<std::int64_t>(0.02 * rate);
     double phase = 0;

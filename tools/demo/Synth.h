@@ -58,8 +58,8 @@ struct Timbre {
 };
 
 // One note of `length` frames starting at `at`, plus its release.
-void note(Track& track, std::int64_t at, std::int64_t length, double midiNote, const Timbre& timbre, float gain,
-          float pan = 0.5f);
+void note(Track& track, std::int64_t at, std::int64_t length, double midiNote, const Timbre& timbre,
+          float gain, float pan = 0.5f);
 
 // A vowel: its first two formant frequencies in Hz.
 struct Vowel {

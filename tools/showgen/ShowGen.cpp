@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "common/Noise.h"
-#include "common/WaveFile.h"
 #include "base/JSONText.h"
 #include "base/Parallel.h"
+#include "common/Noise.h"
+#include "common/WaveFile.h"
 #include "model/ShowProject.h"
 #include "model/Validation.h"
 
@@ -76,17 +76,21 @@ Options parse(int argc, char** argv) {
         if (!whole && option != "--seconds") throw std::invalid_argument("unknown option " + option);
         if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
         const std::string value = argv[++i];
-        if (whole) *whole = number<int>(option, value);
-        else options.seconds = number<double>(option, value);
+        if (whole)
+            *whole = number<int>(option, value);
+        else
+            options.seconds = number<double>(option, value);
     }
     if (options.songs < 1 || options.songs > 500) throw std::invalid_argument("--songs must be 1 to 500");
     if (options.stems < 1 || options.stems > 256) throw std::invalid_argument("--stems must be 1 to 256");
     if (options.rate != 44100 && options.rate != 48000 && options.rate != 88200 && options.rate != 96000)
         throw std::invalid_argument("--rate must be 44100, 48000, 88200 or 96000");
-    if (options.channels < 1 || options.channels > 2) throw std::invalid_argument("--channels must be 1 or 2");
+    if (options.channels < 1 || options.channels > 2)
+        throw std::invalid_argument("--channels must be 1 or 2");
     if (options.bits != 16 && options.bits != 24 && options.bits != 32)
         throw std::invalid_argument("--bits must be 16, 24 or 32");
-    if (!(options.seconds > 0 && options.seconds <= 3600)) throw std::invalid_argument("--seconds must be above 0, at most 3600");
+    if (!(options.seconds > 0 && options.seconds <= 3600))
+        throw std::invalid_argument("--seconds must be above 0, at most 3600");
     // One port per channel for every stem role, and one for the click.
     if (options.stems * options.channels + 1 > 256)
         throw std::invalid_argument("--stems × --channels must leave a port for the click (256 ports)");
@@ -95,7 +99,8 @@ Options parse(int argc, char** argv) {
 
 std::string numbered(const std::string& prefix, int number, int width) {
     auto digits = std::to_string(number);
-    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
     return prefix + digits;
 }
 
@@ -104,8 +109,8 @@ std::string songID(int song) { return numbered("song", song, 3); }
 
 ShowProject worksheet(const Options& options, std::int64_t frames) {
     ShowProject project;
-    project.title = "Synthetic show: " + std::to_string(options.songs) + " songs × " + std::to_string(options.stems) +
-                    " stems";
+    project.title = "Synthetic show: " + std::to_string(options.songs) + " songs × " +
+                    std::to_string(options.stems) + " stems";
     project.sampleRate = options.rate;
     project.timecodeFPS = 30;
     std::int64_t port = 1;
@@ -169,7 +174,8 @@ int run(const Options& options) {
 
     fs::create_directories(options.output);
     const auto stems = static_cast<std::size_t>(options.songs) * static_cast<std::size_t>(options.stems);
-    for (int song = 1; song <= options.songs; ++song) fs::create_directories(options.output / "Songs" / songID(song));
+    for (int song = 1; song <= options.songs; ++song)
+        fs::create_directories(options.output / "Songs" / songID(song));
     std::vector<std::string> failures(stems);
     parallelFor(stems, [&](std::size_t i) {
         const int song = static_cast<int>(i) / options.stems + 1;
@@ -189,9 +195,10 @@ int run(const Options& options) {
     if (!out.flush()) throw std::runtime_error("cannot write " + (options.output / "show.json").string());
 
     const WaveFormat format{options.channels, options.rate, options.bits};
-    const auto bytes = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(format.bytesPerFrame()) * stems;
-    std::cout << (options.output / "show.json").string() << ": " << options.songs << " songs × " << options.stems
-              << " stems, " << bytes << " bytes of audio\n";
+    const auto bytes =
+        static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(format.bytesPerFrame()) * stems;
+    std::cout << (options.output / "show.json").string() << ": " << options.songs << " songs × "
+              << options.stems << " stems, " << bytes << " bytes of audio\n";
     return 0;
 }
 

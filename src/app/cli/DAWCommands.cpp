@@ -1,8 +1,8 @@
 #include "app/cli/Commands.h"
 #include "app/cli/Operands.h"
+#include "base/Messages.h"
 #include "daw/DAWBridge.h"
 #include "daw/HandoffBridge.h"
-#include "base/Messages.h"
 
 namespace oravi::commands {
 
@@ -17,16 +17,17 @@ void handoff(const std::vector<std::string>& arguments, Console& console) {
         baseline = operandPath(arguments[4]);
         entry = arguments[5];
     }
-    const auto result = HandoffBridge::run(operandPath(arguments[2]), operandPath(arguments[3]), *target, baseline, entry,
-                                          HandoffBridge::tool(), &console);
+    const auto result = HandoffBridge::run(operandPath(arguments[2]), operandPath(arguments[3]), *target,
+                                           baseline, entry, HandoffBridge::tool(), &console);
     console.printLine(result.output);
     if (result.proToolsMessage) console.printLine(*result.proToolsMessage);
 }
 
 void toDAW(const std::vector<std::string>& arguments, Console& console) {
-    const auto mode = arguments.size() == 4 ? DAWBridge::ImportMode::entry(arguments[3]) : DAWBridge::ImportMode::show();
+    const auto mode =
+        arguments.size() == 4 ? DAWBridge::ImportMode::entry(arguments[3]) : DAWBridge::ImportMode::show();
     const auto document = DAWBridge::importPackage(operandPath(arguments[1]), mode, operandPath(arguments[2]),
-                                                     DAWBridge::utility(), &console);
+                                                   DAWBridge::utility(), &console);
     console.printLine(document.string());
 }
 

@@ -1,7 +1,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ShowSource.h"
-#include "export/Schedule.h"
 #include "base/Messages.h"
+#include "export/Schedule.h"
 
 namespace oravi::commands {
 
@@ -11,7 +11,8 @@ void inspect(const std::vector<std::string>& arguments, Console& console) {
     for (const auto& entry : show.project.setlist) {
         const auto& scan = show.scan(entry);
         console.printLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": " +
-                  std::to_string(scan.stems.size()) + " stems, " + std::to_string(scan.songFrames) + " frames");
+                          std::to_string(scan.stems.size()) + " stems, " + std::to_string(scan.songFrames) +
+                          " frames");
         for (const auto& problem : scan.problems) console.printLine(prefix + problem);
     }
     Velmora::schedule(show);

@@ -88,8 +88,8 @@ void levels(const std::vector<std::string>& arguments, Console& console) {
         const auto& scan = *revisions[i];
         for (std::size_t s = 0; s < scan.stems.size(); ++s)
             console.printLine(stemLine(entry.id, scan.stems[s], measured[i][s], warnings));
-        console.printLine(songLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": ", scan,
-                           measured[i]));
+        console.printLine(songLine(
+            entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": ", scan, measured[i]));
         const auto comparison = std::find_if(comparisons.begin(), comparisons.end(),
                                              [&](const auto& pair) { return pair.first == i; });
         if (comparison == comparisons.end()) continue;
@@ -98,9 +98,9 @@ void levels(const std::vector<std::string>& arguments, Console& console) {
         const auto heading =
             entry.id + " " +
             uiText("對照" + before.revision.title + "：", "against " + before.revision.title + ": ");
-        console.printLine(heading + (moves.empty()
-                                 ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
-                                 : join(moves, uiText("，", ", "))));
+        console.printLine(
+            heading + (moves.empty() ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
+                                     : join(moves, uiText("，", ", "))));
     }
     const auto count = std::to_string(warnings);
     console.printLine(uiText("共" + count + "個警告。", count + " warnings."));

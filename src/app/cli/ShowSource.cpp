@@ -1,7 +1,6 @@
 #include "app/cli/ShowSource.h"
 
 #include "app/cli/Operands.h"
-
 #include "inspect/DemoShow.h"
 #include "inspect/ShowReading.h"
 
@@ -9,7 +8,8 @@ namespace oravi::commands {
 
 LoadedShow loadSource(const std::vector<std::string>& arguments, ProgressObserver& progress) {
     const auto& source = arguments.at(1);
-    if (source == "--tour" || source == "--demo") return Velmora::read(demoURL(source == "--tour"), &progress);
+    if (source == "--tour" || source == "--demo")
+        return Velmora::read(demoURL(source == "--tour"), &progress);
     return Velmora::read(operandPath(source), &progress);
 }
 

@@ -23,7 +23,8 @@ void dispatch(const std::vector<std::string>& arguments, commands::Console& cons
     const auto& keyword = arguments.front();
     const auto count = arguments.size();
     if (keyword == "--handoff") {
-        checkCount(count == 4 || count == 6, "用法：Velmora --handoff 目標 演出包 輸出資料夾 [原演出包 歌曲ID]",
+        checkCount(count == 4 || count == 6,
+                   "用法：Velmora --handoff 目標 演出包 輸出資料夾 [原演出包 歌曲ID]",
                    "Usage: Velmora --handoff target package output-folder [earlier-package song-id]");
         commands::handoff(arguments, console);
     } else if (keyword == "--to-daw") {
@@ -50,8 +51,8 @@ void dispatch(const std::vector<std::string>& arguments, commands::Console& cons
 }
 
 bool isCommand(const std::string& keyword) {
-    return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" || keyword == "--export" ||
-           keyword == "--verify" || keyword == "--levels";
+    return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" ||
+           keyword == "--export" || keyword == "--verify" || keyword == "--levels";
 }
 
 // A standard stream that was closed when we started is held by /dev/null opened for reading, so a
@@ -101,9 +102,11 @@ int main(int argc, char** argv, const WindowStart& startWindow) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const auto status = runCommand(arguments)) return *status;
     if (startWindow) return startWindow(argc, argv);
-    std::cerr << uiText("此版本沒有視窗；請使用 --inspect、--export、--levels、--verify、--to-daw 或 --handoff。",
-                        "This build has no window; use --inspect, --export, --levels, --verify, --to-daw or --handoff.")
-              << '\n';
+    std::cerr
+        << uiText("此版本沒有視窗；請使用 --inspect、--export、--levels、--verify、--to-daw 或 --handoff。",
+                  "This build has no window; use --inspect, --export, --levels, --verify, --to-daw or "
+                  "--handoff.")
+        << '\n';
     return 1;
 }
 

@@ -16,7 +16,8 @@ void BackgroundWork::stopAndWait() {
 }
 
 void BackgroundWork::progress(const ProgressReport& report) {
-    QMetaObject::invokeMethod(this, [this, report] { received(report); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, report] { received(report); }, Qt::QueuedConnection);
 }
 
 void BackgroundWork::received(const ProgressReport& report) {

@@ -1,14 +1,14 @@
 #include "app/window/DesktopServices.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QUrl>
 #include <stdexcept>
@@ -20,18 +20,22 @@ namespace oravi {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> DesktopServices::chooseOpen(const QString& message, const fs::path& startFolder, bool folders) {
+std::optional<fs::path> DesktopServices::chooseOpen(const QString& message, const fs::path& startFolder,
+                                                    bool folders) {
     QFileDialog dialog(parent_, message, QString::fromStdString(startFolder.string()));
     dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFile);
-    if (folders) dialog.setOption(QFileDialog::ShowDirsOnly);
-    else dialog.setNameFilter("JSON (*.json)");
+    if (folders)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    else
+        dialog.setNameFilter("JSON (*.json)");
     dialog.setLabelText(QFileDialog::LookIn, message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return fs::path(dialog.selectedFiles().front().toStdString());
 }
 
 std::optional<fs::path> DesktopServices::chooseSave(const QString& message, const fs::path& startFolder,
-                                                    const QString& proposedName, bool folders, const QString& clash) {
+                                                    const QString& proposedName, bool folders,
+                                                    const QString& clash) {
     NewNameDialog dialog(parent_, message, QString::fromStdString(startFolder.string()), clash);
     if (!folders) {
         dialog.setNameFilter("JSON (*.json)");
@@ -54,12 +58,13 @@ fs::path DesktopServices::homeFolder() { return QDir::homePath().toStdString(); 
 
 std::unique_ptr<QMessageBox> DesktopServices::unsavedChangesQuestion(QWidget* parent, const QString& question,
                                                                      bool canSave) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "ORAVI Velmora", question, QMessageBox::NoButton,
-                                             parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "ORAVI Velmora", question,
+                                             QMessageBox::NoButton, parent);
     auto* save = canSave ? box->addButton(QString::fromStdString(uiText("另存工作單…", "Save Worksheet As…")),
                                           QMessageBox::AcceptRole)
                          : nullptr;
-    box->addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")), QMessageBox::DestructiveRole);
+    box->addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")),
+                   QMessageBox::DestructiveRole);
     auto* stay = box->addButton(QString::fromStdString(uiText("留下", "Stay")), QMessageBox::RejectRole);
     box->setDefaultButton(save ? save : stay);
     box->setEscapeButton(stay);
@@ -77,10 +82,11 @@ UnsavedChoice DesktopServices::askAboutUnsavedChanges(const QString& question, b
 }
 
 bool DesktopServices::confirm(const QString& question, const QString& yes) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question, QMessageBox::NoButton,
-                    parent_);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question,
+                    QMessageBox::NoButton, parent_);
     auto* accept = box.addButton(yes, QMessageBox::DestructiveRole);
-    auto* keep = box.addButton(QString::fromStdString(uiText("繼續工作", "Keep Working")), QMessageBox::RejectRole);
+    auto* keep =
+        box.addButton(QString::fromStdString(uiText("繼續工作", "Keep Working")), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.exec();
@@ -95,8 +101,9 @@ void DesktopServices::showManual() {
 }
 
 void DesktopServices::reveal(const fs::path& item) {
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                               "org.freedesktop.FileManager1", "ShowItems");
+    auto call =
+        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()} << QString();
     const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -108,12 +115,14 @@ fs::path DesktopServices::importPackage(const fs::path& package, const DAWBridge
     return DAWBridge::importPackage(package, mode, destination, DAWBridge::utility(), progress);
 }
 
-std::pair<HandoffBridge::Result, fs::path> DesktopServices::handoff(const LoadedShow& show, const fs::path& output,
-                                                                     HandoffBridge::Target target,
-                                                                     const std::optional<fs::path>& baseline,
-                                                                     const std::optional<std::string>& entry,
-                                                                     ProgressObserver* progress) {
-    return HandoffBridge::exportAndRun(show, output, target, baseline, entry, HandoffBridge::tool(), progress);
+std::pair<HandoffBridge::Result, fs::path> DesktopServices::handoff(const LoadedShow& show,
+                                                                    const fs::path& output,
+                                                                    HandoffBridge::Target target,
+                                                                    const std::optional<fs::path>& baseline,
+                                                                    const std::optional<std::string>& entry,
+                                                                    ProgressObserver* progress) {
+    return HandoffBridge::exportAndRun(show, output, target, baseline, entry, HandoffBridge::tool(),
+                                       progress);
 }
 
 void DesktopServices::openDocument(const fs::path& document) { DAWBridge::openDocument(document); }

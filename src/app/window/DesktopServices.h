@@ -14,9 +14,11 @@ class DesktopServices : public WindowServices {
 public:
     void setParentWidget(QWidget* parent) { parent_ = parent; }
 
-    std::optional<std::filesystem::path> chooseOpen(const QString& message, const std::filesystem::path& startFolder,
+    std::optional<std::filesystem::path> chooseOpen(const QString& message,
+                                                    const std::filesystem::path& startFolder,
                                                     bool folders) override;
-    std::optional<std::filesystem::path> chooseSave(const QString& message, const std::filesystem::path& startFolder,
+    std::optional<std::filesystem::path> chooseSave(const QString& message,
+                                                    const std::filesystem::path& startFolder,
                                                     const QString& proposedName, bool folders,
                                                     const QString& clash) override;
     std::filesystem::path documentsFolder() override;
@@ -25,8 +27,10 @@ public:
     UnsavedChoice askAboutUnsavedChanges(const QString& question, bool canSave) override;
     bool confirm(const QString& question, const QString& yes) override;
     void showManual() override;
-    std::filesystem::path importPackage(const std::filesystem::path& package, const DAWBridge::ImportMode& mode,
-                                        const std::filesystem::path& destination, ProgressObserver* progress) override;
+    std::filesystem::path importPackage(const std::filesystem::path& package,
+                                        const DAWBridge::ImportMode& mode,
+                                        const std::filesystem::path& destination,
+                                        ProgressObserver* progress) override;
     std::pair<HandoffBridge::Result, std::filesystem::path> handoff(
         const LoadedShow& show, const std::filesystem::path& output, HandoffBridge::Target target,
         const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry,
@@ -35,7 +39,8 @@ public:
     void openPlayback(const std::filesystem::path& package) override;
 
     // The save, discard or stay question as it is asked (shown with exec(); tests show and draw it).
-    static std::unique_ptr<QMessageBox> unsavedChangesQuestion(QWidget* parent, const QString& question, bool canSave);
+    static std::unique_ptr<QMessageBox> unsavedChangesQuestion(QWidget* parent, const QString& question,
+                                                               bool canSave);
 
 private:
     QWidget* parent_ = nullptr;

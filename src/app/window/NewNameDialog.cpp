@@ -26,7 +26,8 @@ void NewNameDialog::accept() {
             const QFileInfo chosen(QDir(directory()).absoluteFilePath(typed));
             if (chosen.exists() || chosen.isSymLink()) {
                 if (clashMessage_) clashMessage_->deleteLater();
-                clashMessage_ = new QMessageBox(QMessageBox::Warning, windowTitle(), clash_, QMessageBox::Ok, this);
+                clashMessage_ =
+                    new QMessageBox(QMessageBox::Warning, windowTitle(), clash_, QMessageBox::Ok, this);
                 clashMessage_->setAttribute(Qt::WA_DeleteOnClose);
                 clashMessage_->open();
                 return;

@@ -35,7 +35,8 @@ std::string progressLine(const ProgressReport& report, std::int64_t elapsedMilli
     const auto percent = progressPercent(report);
     if (!percent) return line;
     line += " · " + std::to_string(*percent) + "%";
-    if (elapsedMilliseconds >= minimumElapsedForEstimate && report.bytesDone > 0 && report.bytesDone < report.bytesTotal) {
+    if (elapsedMilliseconds >= minimumElapsedForEstimate && report.bytesDone > 0 &&
+        report.bytesDone < report.bytesTotal) {
         const auto left = static_cast<double>(elapsedMilliseconds) *
                           static_cast<double>(report.bytesTotal - report.bytesDone) /
                           static_cast<double>(report.bytesDone) / 1000.0;

@@ -43,7 +43,8 @@ QPixmap statusSymbol(SetlistStatus status, int size) {
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     if (status == SetlistStatus::none) return pixmap;
-    const QColor colour = status == SetlistStatus::toFix ? QColor(0xE6, 0x7E, 0x22) : QColor(0x2E, 0xA0, 0x43);
+    const QColor colour =
+        status == SetlistStatus::toFix ? QColor(0xE6, 0x7E, 0x22) : QColor(0x2E, 0xA0, 0x43);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // A white disc under the ring keeps the symbol readable on a selected row's highlight.
@@ -59,7 +60,8 @@ QPixmap statusSymbol(SetlistStatus status, int size) {
     return pixmap;
 }
 
-SetlistRowDelegate::Layout SetlistRowDelegate::layout(const QStyleOptionViewItem& option, const QModelIndex&) {
+SetlistRowDelegate::Layout SetlistRowDelegate::layout(const QStyleOptionViewItem& option,
+                                                      const QModelIndex&) {
     const auto rect = option.rect.adjusted(padding, padding / 2, -padding, -padding / 2);
     // Room for two digits at least: positions 1 to 30 (and beyond) keep their titles in line.
     const QFontMetrics digits(positionFont(option.font));
@@ -76,7 +78,8 @@ SetlistRowDelegate::Layout SetlistRowDelegate::layout(const QStyleOptionViewItem
     return parts;
 }
 
-void SetlistRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const {
+void SetlistRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given,
+                               const QModelIndex& index) const {
     QStyleOptionViewItem option = given;
     initStyleOption(&option, index);
     option.text.clear();
@@ -93,12 +96,14 @@ void SetlistRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& gi
     painter->save();
     painter->setPen(secondary(text, background));
     painter->setFont(positionFont(option.font));
-    painter->drawText(parts.position, Qt::AlignRight | Qt::AlignVCenter, index.data(setlistPositionRole).toString());
+    painter->drawText(parts.position, Qt::AlignRight | Qt::AlignVCenter,
+                      index.data(setlistPositionRole).toString());
     painter->setPen(text);
     painter->setFont(titleFont(option.font));
     const QFontMetrics titleMetrics(painter->font());
-    painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, parts.title.width()));
+    painter->drawText(
+        parts.title, Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, parts.title.width()));
     painter->setPen(secondary(text, background));
     painter->setFont(revisionFont(option.font));
     const QFontMetrics revisionMetrics(painter->font());

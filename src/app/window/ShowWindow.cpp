@@ -1,8 +1,13 @@
 #include "app/window/ShowWindow.h"
 
+#include <QActionGroup>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFrame>
@@ -10,27 +15,21 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyle>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
-
-#include <QActionGroup>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/window/ProgressLine.h"
 #include "app/window/SetlistRow.h"
 #include "base/GuardedFiles.h"
-#include "model/ShowRules.h"
 #include "base/Messages.h"
 #include "inspect/ShowLabels.h"
+#include "model/ShowRules.h"
 
 namespace oravi {
 
@@ -69,8 +68,9 @@ void makeSecondary(QWidget* widget) {
         palette.setColor(QPalette::Active, role, secondaryText);
         palette.setColor(QPalette::Inactive, role, secondaryText);
         const auto disabled = palette.color(QPalette::Disabled, role);
-        palette.setColor(QPalette::Disabled, role,
-                         disabled.lightness() > secondaryText.lightness() ? disabled : secondaryText.lighter(150));
+        palette.setColor(
+            QPalette::Disabled, role,
+            disabled.lightness() > secondaryText.lightness() ? disabled : secondaryText.lighter(150));
     }
     widget->setPalette(palette);
 }
@@ -91,8 +91,8 @@ QLabel* label(const QString& text, QWidget* parent, bool secondary = false, bool
 }
 
 // A titled block of lines, the way the detail shows facts.
-QWidget* facts(const QString& title, const std::vector<std::string>& lines, QWidget* parent, const QString& colour = {},
-               bool monospaced = false) {
+QWidget* facts(const QString& title, const std::vector<std::string>& lines, QWidget* parent,
+               const QString& colour = {}, bool monospaced = false) {
     auto* box = new QFrame(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 6, 0, 6);
@@ -144,8 +144,9 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     emptyLayout->addStretch();
     auto* symbol = new QLabel(empty);
     // Without an icon theme (a bare X server) the style's list icon stands in.
-    symbol->setPixmap(QIcon::fromTheme("folder-music", QIcon::fromTheme("audio-x-generic",
-                                                                        style()->standardIcon(QStyle::SP_FileDialogListView)))
+    symbol->setPixmap(QIcon::fromTheme("folder-music",
+                                       QIcon::fromTheme("audio-x-generic",
+                                                        style()->standardIcon(QStyle::SP_FileDialogListView)))
                           .pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(symbol);
@@ -306,18 +307,21 @@ void ShowWindow::buildHeader(QWidget* header) {
     sendMenu_ = new QMenu(this);
     sendMenu_->setToolTipsVisible(true);
     for (const auto target : HandoffBridge::allTargets())
-        handoffItems_.push_back(sendMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoff(target); }));
+        handoffItems_.push_back(
+            sendMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoff(target); }));
     sendMenu_->addSeparator();
     updateMenu_ = sendMenu_->addMenu(QString());
     updateMenu_->setToolTipsVisible(true);
     for (const auto target : HandoffBridge::allTargets())
-        updateItems_.push_back(updateMenu_->addAction(QString(), this, [this, target] { model_.chooseHandoffBaseline(target); }));
+        updateItems_.push_back(updateMenu_->addAction(
+            QString(), this, [this, target] { model_.chooseHandoffBaseline(target); }));
     sendToDAW_->setMenu(sendMenu_);
     for (auto* button : {chinese_, english_, demo_, tour_, open_, save_, export_, editInDAW_, sendToDAW_})
         button->setFont(buttonFont);
     upper->addWidget(demo_);
     upper->addWidget(tour_);
-    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_}) upper->addWidget(widget);
+    for (auto* widget : std::initializer_list<QWidget*>{open_, save_, export_, editInDAW_, sendToDAW_})
+        upper->addWidget(widget);
 }
 
 void ShowWindow::buildFooter(QWidget* footer) {
@@ -350,12 +354,15 @@ void ShowWindow::buildFooter(QWidget* footer) {
 void ShowWindow::buildMenuBar() {
     fileMenu_ = menuBar()->addMenu(QString());
     fileMenu_->setToolTipsVisible(true);
-    openItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_O), this, [this] { model_.chooseShow(); });
+    openItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                                     [this] { model_.chooseShow(); });
     saveItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
                                      [this] { model_.saveWorksheet(); });
-    exportItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { model_.chooseExport(); });
+    exportItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_E), this,
+                                       [this] { model_.chooseExport(); });
     fileMenu_->addSeparator();
-    quitItem_ = fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+    quitItem_ =
+        fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
     quitItem_->setMenuRole(QAction::QuitRole);
     menuBar()->addMenu(editMenu_);
     menuBar()->addMenu(sendMenu_);
@@ -369,14 +376,16 @@ void ShowWindow::buildMenuBar() {
         languages->addAction(item);
     }
     helpMenu_ = menuBar()->addMenu(QString());
-    manualItem_ = helpMenu_->addAction(QString(), QKeySequence::HelpContents, this, [this] { model_.showManual(); });
+    manualItem_ =
+        helpMenu_->addAction(QString(), QKeySequence::HelpContents, this, [this] { model_.showManual(); });
     aboutItem_ = helpMenu_->addAction(QString(), this, [this] {
-        QMessageBox::about(this, aboutItem_->text(),
-                           "<h3>ORAVI Velmora</h3><p>" +
-                               ui("離線準備現場演出的播放：檢查分軌、速度和輸出，匯出演出包。",
-                                  "Prepares the playback of a live show offline: checks stems, tempo and outputs, and "
-                                  "exports the show package.") +
-                               "</p>");
+        QMessageBox::about(
+            this, aboutItem_->text(),
+            "<h3>ORAVI Velmora</h3><p>" +
+                ui("離線準備現場演出的播放：檢查分軌、速度和輸出，匯出演出包。",
+                   "Prepares the playback of a live show offline: checks stems, tempo and outputs, and "
+                   "exports the show package.") +
+                "</p>");
     });
     aboutItem_->setMenuRole(QAction::AboutRole);
 }
@@ -409,7 +418,8 @@ std::optional<std::filesystem::path> droppedWorksheet(const QMimeData* data) {
 }  // namespace
 
 void ShowWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!model_.unavailable(WindowAction::loadShow) && droppedWorksheet(event->mimeData())) event->acceptProposedAction();
+    if (!model_.unavailable(WindowAction::loadShow) && droppedWorksheet(event->mimeData()))
+        event->acceptProposedAction();
 }
 
 void ShowWindow::dropEvent(QDropEvent* event) {
@@ -435,7 +445,8 @@ void ShowWindow::refreshHeader() {
     subtitle_->setVisible(loaded);
     if (loaded) {
         const auto& title = model_.show()->project.title;
-        subtitle_->setText(subtitle_->fontMetrics().elidedText(q(title), Qt::ElideRight, subtitle_->maximumWidth()));
+        subtitle_->setText(
+            subtitle_->fontMetrics().elidedText(q(title), Qt::ElideRight, subtitle_->maximumWidth()));
         subtitle_->setToolTip(q(title));
         // The worksheet's file name, and the platform's changed marker while edits are unsaved.
         setWindowTitle("ORAVI Velmora \u2014 " + q(model_.show()->source.filename().string()) + "[*]");
@@ -485,7 +496,8 @@ void ShowWindow::arrangeHeader() {
     const auto margins = header_->layout()->contentsMargins();
     // The spacing of the rows and the stretch between title and buttons, with a little room to spare.
     int oneRow = margins.left() + margins.right() + title_->sizeHint().width() + 150 + 8;
-    for (auto* widget : {static_cast<QWidget*>(demo_), static_cast<QWidget*>(tour_)}) oneRow += widget->sizeHint().width() + 2;
+    for (auto* widget : {static_cast<QWidget*>(demo_), static_cast<QWidget*>(tour_)})
+        oneRow += widget->sizeHint().width() + 2;
     for (auto* widget : movable) oneRow += widget->sizeHint().width() + 2;
     // The window's width, less the content margins: the header itself is laid out only later.
     const auto content = centralWidget()->layout()->contentsMargins();
@@ -524,7 +536,8 @@ void ShowWindow::refreshSetlist() {
     const auto& show = model_.show();
     body_->setCurrentIndex(show ? 1 : 0);
     emptyTitle_->setText(ui("準備一場Show", "Prepare a Show"));
-    emptyText_->setText(ui("載入工作單，核對分軌、起點、速度和輸出。", "Load a worksheet to check stems, start points, tempo and outputs."));
+    emptyText_->setText(ui("載入工作單，核對分軌、起點、速度和輸出。",
+                           "Load a worksheet to check stems, start points, tempo and outputs."));
     emptyDemo_->setText(ui("載入三首歌示範", "Load the Three-Song Demo"));
     emptyOpen_->setText(ui("開啟工作單…", "Open Worksheet…"));
     offer(emptyDemo_, model_.unavailable(WindowAction::loadShow));
@@ -539,7 +552,8 @@ void ShowWindow::refreshSetlist() {
 
     // Rows are updated in place: the list may be emitting its own selection signal right now, and
     // a long setlist keeps its scroll position.
-    while (setlist_->count() > static_cast<int>(setlist.size())) delete setlist_->takeItem(setlist_->count() - 1);
+    while (setlist_->count() > static_cast<int>(setlist.size()))
+        delete setlist_->takeItem(setlist_->count() - 1);
     while (setlist_->count() < static_cast<int>(setlist.size())) new QListWidgetItem(setlist_);
     int selectedRow = -1;
     for (std::size_t i = 0; i < setlist.size(); ++i) {
@@ -554,7 +568,7 @@ void ShowWindow::refreshSetlist() {
         item->setText(q(show->title(entry.song)));
         item->setData(setlistPositionRole, static_cast<int>(i + 1));
         item->setData(setlistRevisionRole, q(revisionTitle));
-        const auto status = !scan                   ? SetlistStatus::none
+        const auto status = !scan                    ? SetlistStatus::none
                             : scan->problems.empty() ? SetlistStatus::passed
                                                      : SetlistStatus::toFix;
         item->setData(setlistStatusRole, static_cast<int>(status));
@@ -621,7 +635,8 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
     }
     const auto entryID = entry.id;
     connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, entryID](int index) {
-        if (!refreshing_ && index >= 0) model_.updateRevision(entryID, picker->itemData(index).toString().toStdString());
+        if (!refreshing_ && index >= 0)
+            model_.updateRevision(entryID, picker->itemData(index).toString().toStdString());
     });
     const auto changing = model_.unavailable(WindowAction::changeSong);
     offer(picker, changing);
@@ -634,7 +649,9 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
 
     if (entry.overlapFrames >= 1) {
         const auto seconds = fixed3(static_cast<double>(entry.overlapFrames) / rate);
-        layout->addWidget(label(q(uiText("與前一首尾音交疊" + seconds + "秒", "Overlaps the previous song's tail by " + seconds + " s")), content));
+        layout->addWidget(label(q(uiText("與前一首尾音交疊" + seconds + "秒",
+                                         "Overlaps the previous song's tail by " + seconds + " s")),
+                                content));
     }
     if (song && !song->revisions.empty() && song->revisions.front().id != scan.revision.id) {
         const auto& scans = show.scans.at(song->id);
@@ -655,8 +672,11 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
             layout->addWidget(label(q(text), content, true));
         }
     }
-    if (!scan.problems.empty()) layout->addWidget(facts(ui("待修正", "To Fix"), scan.problems, content, orange.name()));
-    if (!scan.notes.empty()) layout->addWidget(facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
+    if (!scan.problems.empty())
+        layout->addWidget(facts(ui("待修正", "To Fix"), scan.problems, content, orange.name()));
+    if (!scan.notes.empty())
+        layout->addWidget(
+            facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
 
     auto* stemsHeading = label(ui("分軌", "Stems"), content);
     auto bold = stemsHeading->font();
@@ -670,11 +690,14 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
         auto line = stem.differenceLabel();
         // Without a role the label would open with its separator.
         if (stem.role.empty() && line.starts_with(" · ")) line.erase(0, std::string(" · ").size());
-        if (stem.startFrame) line += uiText(" · 偏移" + std::to_string(*stem.startFrame), " · offset " + std::to_string(*stem.startFrame));
+        if (stem.startFrame)
+            line += uiText(" · 偏移" + std::to_string(*stem.startFrame),
+                           " · offset " + std::to_string(*stem.startFrame));
         texts->addWidget(label(q(line), content, true));
         for (const auto& patch : show.project.patch)
             if (patch.role == stem.role) {
-                auto* route = label(q(label(patch.destination) + " " + joinPorts(patch.ports)), content, true);
+                auto* route =
+                    label(q(label(patch.destination) + " " + joinPorts(patch.ports)), content, true);
                 route->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 texts->addWidget(route);
                 break;
@@ -692,14 +715,16 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
             lines.push_back("tick " + std::to_string(tempo.tick) + " · " +
                             fixed3(60000000.0 / static_cast<double>(tempo.microsecondsPerQuarter)) + " BPM");
         for (const auto& meter : scan.tempo->meters)
-            lines.push_back("tick " + std::to_string(meter.tick) + " · " + std::to_string(meter.numerator) + "/" +
-                            std::to_string(meter.denominator));
+            lines.push_back("tick " + std::to_string(meter.tick) + " · " + std::to_string(meter.numerator) +
+                            "/" + std::to_string(meter.denominator));
         const auto source = ShowLabels::tempoSource(scan.tempoLabel);
-        layout->addWidget(facts(q(uiText("Tempo／拍號 · ", "Tempo/Meter · ") + source), lines, content, {}, true));
+        layout->addWidget(
+            facts(q(uiText("Tempo／拍號 · ", "Tempo/Meter · ") + source), lines, content, {}, true));
     }
     if (!scan.revision.cues.empty()) {
         std::vector<std::string> lines;
-        for (const auto& cue : scan.revision.cues) lines.push_back("tick " + std::to_string(cue.tick) + " · " + cue.name);
+        for (const auto& cue : scan.revision.cues)
+            lines.push_back("tick " + std::to_string(cue.tick) + " · " + cue.name);
         layout->addWidget(facts("Cue", lines, content));
     }
     std::vector<std::string> outputs;
@@ -714,11 +739,14 @@ void ShowWindow::refreshFooter() {
     refreshProgress();
     const bool handedOff = model_.handoff().has_value();
     handoffCaption_->setVisible(handedOff && model_.handoffNote().has_value());
-    handoffCaption_->setText(ui("AAF未建立，WAV／MIDI仍可匯入", "No AAF was made; WAV and MIDI can still be imported"));
+    handoffCaption_->setText(
+        ui("AAF未建立，WAV／MIDI仍可匯入", "No AAF was made; WAV and MIDI can still be imported"));
     revealHandoff_->setVisible(handedOff);
     revealHandoff_->setText(ui("顯示DAW交付資料夾", "Show DAW Handoff Folder"));
-    revealHandoff_->setToolTip(model_.handoffNote() ? q(*model_.handoffNote())
-                                                    : ui("包含分軌、拍號與各DAW的匯入檔。", "Holds the stems, meter and the import files for each DAW."));
+    revealHandoff_->setToolTip(model_.handoffNote()
+                                   ? q(*model_.handoffNote())
+                                   : ui("包含分軌、拍號與各DAW的匯入檔。",
+                                        "Holds the stems, meter and the import files for each DAW."));
     const bool exported = model_.exported().has_value();
     revealPackage_->setVisible(exported);
     revealPackage_->setText(ui("在Finder顯示", "Show in Finder"));
@@ -755,7 +783,8 @@ void ShowWindow::refreshProgress() {
     } else if (model_.exported()) {
         text = ui("已匯出演出包", "Show package exported");
     } else {
-        text = ui("離線前製 · WAV/BWF、SMF、cue與輸出清單", "Offline prep · WAV/BWF, SMF, cues and output list");
+        text =
+            ui("離線前製 · WAV/BWF、SMF、cue與輸出清單", "Offline prep · WAV/BWF, SMF, cues and output list");
         colour = secondaryText.name();
     }
     status_->setText(text);
@@ -784,7 +813,8 @@ void ShowWindow::buildEditSheet() {
     offsetLabel_ = new QLabel(editSheet_);
     layout->addWidget(offsetLabel_);
     offsetField_ = new QLineEdit(editSheet_);
-    connect(offsetField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setOffset(text.toStdString()); });
+    connect(offsetField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.setOffset(text.toStdString()); });
     layout->addWidget(offsetField_);
     offsetHelp_ = label({}, editSheet_, true);
     layout->addWidget(offsetHelp_);
@@ -833,18 +863,21 @@ void ShowWindow::refreshEditSheet() {
             known = known || patch.role == model_.role();
         }
         if (!known)
-            roles_->addItem(q(uiText(model_.role() + " · 工作單原值（無法使用）", model_.role() + " · worksheet value (not usable)")),
+            roles_->addItem(q(uiText(model_.role() + " · 工作單原值（無法使用）",
+                                     model_.role() + " · worksheet value (not usable)")),
                             q(model_.role()));
         roles_->setCurrentIndex(roles_->findData(q(model_.role())));
     }
     offsetLabel_->setText(ui("偏移（samples）", "Offset (samples)"));
     if (offsetField_->text() != q(model_.offset())) offsetField_->setText(q(model_.offset()));
-    offsetHelp_->setText(ui("留白時使用工作單已確認的起點或BWF時間戳。", "Leave empty to use the confirmed start in the worksheet or the BWF timestamp."));
+    offsetHelp_->setText(ui("留白時使用工作單已確認的起點或BWF時間戳。",
+                            "Leave empty to use the confirmed start in the worksheet or the BWF timestamp."));
     const auto lower = std::to_string(range.lower);
     const auto upper = std::to_string(range.upper);
-    offsetRange_->setText(q(uiText("可填" + lower + "至" + upper + "的整數samples（60分鐘）；偏移加分軌長度也不得超過上限。",
-                                   "A whole number of samples from " + lower + " to " + upper +
-                                       " (60 minutes); offset plus stem length must stay within that too.")));
+    offsetRange_->setText(
+        q(uiText("可填" + lower + "至" + upper + "的整數samples（60分鐘）；偏移加分軌長度也不得超過上限。",
+                 "A whole number of samples from " + lower + " to " + upper +
+                     " (60 minutes); offset plus stem length must stay within that too.")));
     cancel_->setText(ui("取消", "Cancel"));
     apply_->setText(ui("套用", "Apply"));
     apply_->setEnabled(model_.offsetIsValid());

@@ -1,27 +1,27 @@
 #include "app/window/ShowWindowModel.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QMetaObject>
+#include <QPointer>
 #include <cerrno>
 #include <charconv>
 
-#include "base/Progress.h"
-#include "export/PackageWriter.h"
-#include "inspect/DemoShow.h"
-#include "inspect/ShowReading.h"
-#include "export/Schedule.h"
-#include "inspect/SongInspection.h"
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
 #include "base/GuardedFiles.h"
-#include "model/ShowRules.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "base/Progress.h"
 #include "base/UserDefaults.h"
+#include "export/PackageWriter.h"
+#include "export/Schedule.h"
+#include "inspect/DemoShow.h"
+#include "inspect/ShowReading.h"
+#include "inspect/SongInspection.h"
+#include "model/ShowRules.h"
 
 namespace oravi {
 
@@ -83,7 +83,9 @@ ShowWindowModel::ShowWindowModel(WindowServices& services, QObject* parent)
 
 ShowWindowModel::~ShowWindowModel() { work_.stopAndWait(); }
 
-std::string ShowWindowModel::language() const { return UserDefaults::string("showLanguage").value_or("zh") == "en" ? "en" : "zh"; }
+std::string ShowWindowModel::language() const {
+    return UserDefaults::string("showLanguage").value_or("zh") == "en" ? "en" : "zh";
+}
 
 void ShowWindowModel::setLanguage(const std::string& language) {
     UserDefaults::setString("showLanguage", language == "en" ? "en" : "zh");
@@ -91,10 +93,11 @@ void ShowWindowModel::setLanguage(const std::string& language) {
 }
 
 template <class Result>
-void ShowWindowModel::runInBackground(std::function<Result(ProgressObserver*)> work, std::function<void(Result)> done,
-                                      std::string cancelled) {
-    work_.run<Result>(std::move(work), std::move(done),
-                      [this, cancelled = std::move(cancelled)](std::exception_ptr failure) { finish(failure, cancelled); });
+void ShowWindowModel::runInBackground(std::function<Result(ProgressObserver*)> work,
+                                      std::function<void(Result)> done, std::string cancelled) {
+    work_.run<Result>(
+        std::move(work), std::move(done),
+        [this, cancelled = std::move(cancelled)](std::exception_ptr failure) { finish(failure, cancelled); });
 }
 
 void ShowWindowModel::startWork(bool cancellable) {
@@ -144,23 +147,31 @@ bool ShowWindowModel::settleUnsavedChanges() {
     const auto name = show_->source.filename().string();
     const auto canSave = canSaveWorksheet();
     const auto question =
-        canSave ? uiText("「" + name + "」有尚未儲存的調整。要先另存工作單嗎？",
-                         "\u201c" + name + "\u201d has changes that are not saved. Save the worksheet first?")
-                : uiText("「" + name + "」是App內的示範工作單，調整無法儲存。要放棄調整嗎？",
-                         "\u201c" + name + "\u201d is a demonstration inside the app; its changes cannot be saved. Discard them?");
+        canSave
+            ? uiText("「" + name + "」有尚未儲存的調整。要先另存工作單嗎？",
+                     "\u201c" + name + "\u201d has changes that are not saved. Save the worksheet first?")
+            : uiText(
+                  "「" + name + "」是App內的示範工作單，調整無法儲存。要放棄調整嗎？",
+                  "\u201c" + name +
+                      "\u201d is a demonstration inside the app; its changes cannot be saved. Discard them?");
     switch (services_.askAboutUnsavedChanges(q(question), canSave)) {
-        case UnsavedChoice::save: saveWorksheet(); return !unsaved_;
-        case UnsavedChoice::discard: return true;
-        case UnsavedChoice::stay: return false;
+        case UnsavedChoice::save:
+            saveWorksheet();
+            return !unsaved_;
+        case UnsavedChoice::discard:
+            return true;
+        case UnsavedChoice::stay:
+            return false;
     }
     return false;
 }
 
 bool ShowWindowModel::mayClose() {
-    if (busy_ && !services_.confirm(q(uiText("工作仍在進行。要取消並關閉視窗嗎？寫到一半的檔案會被移除。",
-                                             "Work is still running. Cancel it and close the window? Anything "
-                                             "half-written is removed.")),
-                                    q(uiText("取消並關閉", "Cancel and Close")))) {
+    if (busy_ &&
+        !services_.confirm(q(uiText("工作仍在進行。要取消並關閉視窗嗎？寫到一半的檔案會被移除。",
+                                    "Work is still running. Cancel it and close the window? Anything "
+                                    "half-written is removed.")),
+                           q(uiText("取消並關閉", "Cancel and Close")))) {
         return false;
     }
     if (!settleUnsavedChanges()) return false;
@@ -171,14 +182,16 @@ bool ShowWindowModel::mayClose() {
 std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) const {
     const bool loadAction = action == WindowAction::loadShow;
     if (busy_ && action != WindowAction::save)
-        return uiText("正在處理，完成或取消後才能使用。", "Available when the running work has finished or is cancelled.");
+        return uiText("正在處理，完成或取消後才能使用。",
+                      "Available when the running work has finished or is cancelled.");
     if (loadAction) return std::nullopt;
     if (!show_) return uiText("請先載入工作單。", "Load a worksheet first.");
     switch (action) {
         case WindowAction::save:
             if (worksheetInsideBundle())
                 return uiText("示範工作單在App內，不能另存；請開啟自己的工作單。",
-                              "The demonstrations live inside the app and cannot be saved; open a worksheet of your own.");
+                              "The demonstrations live inside the app and cannot be saved; open a worksheet "
+                              "of your own.");
             return std::nullopt;
         case WindowAction::editSong:
         case WindowAction::handoffUpdate:
@@ -190,7 +203,8 @@ std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) con
         case WindowAction::moveDown:
             if (!canMove(1)) return uiText("已經是最後一首。", "This is already the last song.");
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -208,7 +222,8 @@ void ShowWindowModel::load(const fs::path& url) {
                                 [this](LoadedShow loaded) {
                                     show_ = std::move(loaded);
                                     selection_.reset();
-                                    if (!show_->project.setlist.empty()) selection_ = show_->project.setlist.front().id;
+                                    if (!show_->project.setlist.empty())
+                                        selection_ = show_->project.setlist.front().id;
                                     exported_.reset();
                                     handoff_.reset();
                                     handoffNote_.reset();
@@ -232,9 +247,10 @@ void ShowWindowModel::loadDemo(bool tour) {
 
 void ShowWindowModel::chooseShow() {
     if (busy_ || !settleUnsavedChanges()) return;
-    const auto chosen = services_.chooseOpen(q(uiText("選擇Show工作單。來源檔以唯讀方式檢查。",
-                                                      "Choose a show worksheet. Source files are checked read-only.")),
-                                             panelFolder(false), false);
+    const auto chosen =
+        services_.chooseOpen(q(uiText("選擇Show工作單。來源檔以唯讀方式檢查。",
+                                      "Choose a show worksheet. Source files are checked read-only.")),
+                             panelFolder(false), false);
     if (chosen) load(*chosen);
 }
 
@@ -265,13 +281,16 @@ bool ShowWindowModel::canSaveWorksheet() const { return show_.has_value() && !wo
 void ShowWindowModel::saveWorksheet() {
     if (!canSaveWorksheet()) return;
     const auto folder = show_->source.parent_path();
-    const auto chosen = services_.chooseSave(q(uiText("存成同一資料夾下的新工作單，保留原檔和素材路徑。",
-                                                      "Save as a new worksheet in the same folder; the original and the media paths stay as they are.")),
-                                             folder, q(uiText("Show - Draft.json", "Show - Draft.json")), false);
+    const auto chosen =
+        services_.chooseSave(q(uiText("存成同一資料夾下的新工作單，保留原檔和素材路徑。",
+                                      "Save as a new worksheet in the same folder; the original and the "
+                                      "media paths stay as they are.")),
+                             folder, q(uiText("Show - Draft.json", "Show - Draft.json")), false);
     if (!chosen) return;
     try {
         require(resolvedPath(chosen->parent_path()) == resolvedPath(folder),
-                uiText("請在同一個資料夾另存，讓素材的相對路徑有效。", "Save it in the same folder so the relative media paths still work."));
+                uiText("請在同一個資料夾另存，讓素材的相對路徑有效。",
+                       "Save it in the same folder so the relative media paths still work."));
         writeNewFileOnly(*chosen, oravi::json(nlohmann::json(show_->project)));
         error_.reset();
         notice_ = uiText("已另存到" + chosen->string(), "Saved to " + chosen->string());
@@ -293,10 +312,10 @@ void ShowWindowModel::chooseExport() {
         fail(failure.what());
         return;
     }
-    const auto chosen = services_.chooseSave(q(uiText("選擇新資料夾名稱。演出包包含音訊、速度與輸出清單。",
-                                                      "Name a new folder. The show package holds the audio, tempo and output list.")),
-                                             panelFolder(true), "ORAVI Show Package", true,
-                                             q("已存在同名演出包，請用新名稱。"));
+    const auto chosen = services_.chooseSave(
+        q(uiText("選擇新資料夾名稱。演出包包含音訊、速度與輸出清單。",
+                 "Name a new folder. The show package holds the audio, tempo and output list.")),
+        panelFolder(true), "ORAVI Show Package", true, q("已存在同名演出包，請用新名稱。"));
     if (!chosen) return;
     startWork(true);
     const auto url = *chosen;
@@ -338,9 +357,11 @@ void ShowWindowModel::chooseExport() {
                     emit changed();
                 },
                 uiText("已取消DAW匯入，寫到一半的DAW資料夾已移除；演出包保留。",
-                       "DAW import cancelled; the partly written DAW folder was removed. The show package was kept."));
+                       "DAW import cancelled; the partly written DAW folder was removed. The show package "
+                       "was kept."));
         },
-        uiText("已取消匯出，寫到一半的演出包已移除。", "Export cancelled; the partly written show package was removed."));
+        uiText("已取消匯出，寫到一半的演出包已移除。",
+               "Export cancelled; the partly written show package was removed."));
 }
 
 void ShowWindowModel::exportAndImportShow() {
@@ -359,9 +380,11 @@ void ShowWindowModel::chooseHandoff(HandoffBridge::Target target, const std::opt
                                     const std::optional<std::string>& entry) {
     if (!show_ || busy_) return;
     const auto label = HandoffBridge::label(target);
-    const auto proposed = entry ? uiText("DAW單曲更新", "DAW Song Update") : uiText("DAW整場交付", "DAW Show Handoff");
-    const auto chosen = services_.chooseSave(q(uiText("為" + label + "建立新的交付資料夾。", "Create a new handoff folder for " + label + ".")),
-                                             panelFolder(true), q(proposed), true);
+    const auto proposed =
+        entry ? uiText("DAW單曲更新", "DAW Song Update") : uiText("DAW整場交付", "DAW Show Handoff");
+    const auto chosen = services_.chooseSave(
+        q(uiText("為" + label + "建立新的交付資料夾。", "Create a new handoff folder for " + label + ".")),
+        panelFolder(true), q(proposed), true);
     if (!chosen) return;
     startWork(true);
     const LoadedShow copy = *show_;
@@ -385,9 +408,10 @@ void ShowWindowModel::chooseHandoff(HandoffBridge::Target target, const std::opt
 
 void ShowWindowModel::chooseHandoffBaseline(HandoffBridge::Target target) {
     if (!selection_ || busy_) return;
-    const auto chosen = services_.chooseOpen(q(uiText("選擇這次更新前、已交付的演出包資料夾。",
-                                                      "Choose the show package folder delivered before this update.")),
-                                             panelFolder(true), true);
+    const auto chosen =
+        services_.chooseOpen(q(uiText("選擇這次更新前、已交付的演出包資料夾。",
+                                      "Choose the show package folder delivered before this update.")),
+                             panelFolder(true), true);
     if (chosen) chooseHandoff(target, *chosen, *selection_);
 }
 
@@ -459,7 +483,8 @@ void ShowWindowModel::beginEdit(const Stem& stem) {
     role_.clear();
     offset_.clear();
     if (const auto* scan = selectedScan(); scan && scan->revision.stems) {
-        if (const auto found = scan->revision.stems->find(stem.sourceName); found != scan->revision.stems->end()) {
+        if (const auto found = scan->revision.stems->find(stem.sourceName);
+            found != scan->revision.stems->end()) {
             role_ = found->second.role.value_or("");
             if (found->second.frames) offset_ = std::to_string(*found->second.frames);
         }

@@ -77,7 +77,8 @@ public:
     void chooseExport();
     void exportAndImportShow();
     void exportAndEditSelectedSong();
-    void chooseHandoff(HandoffBridge::Target target, const std::optional<std::filesystem::path>& baseline = {},
+    void chooseHandoff(HandoffBridge::Target target,
+                       const std::optional<std::filesystem::path>& baseline = {},
                        const std::optional<std::string>& entry = {});
     void chooseHandoffBaseline(HandoffBridge::Target target);
     bool canMove(int offset) const;

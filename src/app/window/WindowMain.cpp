@@ -19,9 +19,11 @@ namespace oravi {
 namespace {
 
 std::string noDisplayText() {
-    return uiText("視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--verify、--to-daw 或 --handoff（說明見 man velmora）。",
-                  "The window needs a graphical session; without a display, use --inspect, --export, --verify, "
-                  "--to-daw or --handoff (see man velmora).");
+    return uiText(
+        "視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--verify、--to-daw 或 --handoff（說明見 "
+        "man velmora）。",
+        "The window needs a graphical session; without a display, use --inspect, --export, --verify, "
+        "--to-daw or --handoff (see man velmora).");
 }
 
 bool hasVariable(const char* name) {
@@ -69,7 +71,8 @@ int startWindow(int argc, char** argv) {
     window.show();
     // Lets tests and packaging checks start the window once and end cleanly. exit(), not quit():
     // quit() closes the window first, and closing during work asks the user a question.
-    if (std::getenv("VELMORA_EXIT_AFTER_LAUNCH")) QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+    if (std::getenv("VELMORA_EXIT_AFTER_LAUNCH"))
+        QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
     return application.exec();
 }
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/Progress.h"
 #include "daw/DAWBridge.h"
 #include "daw/HandoffBridge.h"
-#include "base/Progress.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi {
@@ -26,7 +26,8 @@ public:
     // An existing file (JSON worksheets only) or, with `folders`, an existing folder; nothing when
     // the user cancels.
     virtual std::optional<std::filesystem::path> chooseOpen(const QString& message,
-                                                            const std::filesystem::path& startFolder, bool folders) = 0;
+                                                            const std::filesystem::path& startFolder,
+                                                            bool folders) = 0;
     // A new name for a file (JSON) or, with `folders`, for a folder to create. With a `clash` text,
     // a name that already exists is refused in the panel with that text, and the panel stays open.
     virtual std::optional<std::filesystem::path> chooseSave(const QString& message,
@@ -43,7 +44,8 @@ public:
     virtual void showManual() = 0;
 
     // Run on the job thread; may throw, OperationCancelled when `progress` asked to stop.
-    virtual std::filesystem::path importPackage(const std::filesystem::path& package, const DAWBridge::ImportMode& mode,
+    virtual std::filesystem::path importPackage(const std::filesystem::path& package,
+                                                const DAWBridge::ImportMode& mode,
                                                 const std::filesystem::path& destination,
                                                 ProgressObserver* progress) = 0;
     virtual std::pair<HandoffBridge::Result, std::filesystem::path> handoff(
