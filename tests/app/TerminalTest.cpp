@@ -161,11 +161,11 @@ TEST_P(NoDisplay, TheWindowSaysWhatToUseInOneLineAndExits1) {
 }
 
 const std::string noDisplayEn =
-    "The window needs a graphical session; without a display, use --inspect, --export, --verify, --to-daw or "
-    "--handoff (see man velmora).\n";
+    "The window needs a graphical session; without a display, use --inspect, --export, --levels, --verify, "
+    "--to-daw or --handoff (see man velmora).\n";
 const std::string noDisplayZh =
-    "視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--verify、--to-daw 或 --handoff（說明見 man "
-    "velmora）。\n";
+    "視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--levels、--verify、--to-daw 或 --handoff"
+    "（說明見 man velmora）。\n";
 
 INSTANTIATE_TEST_SUITE_P(Languages, NoDisplay,
                          ::testing::Values(NoDisplayCase{std::nullopt, "en", noDisplayEn},

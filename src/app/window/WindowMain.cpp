@@ -20,10 +20,10 @@ namespace {
 
 std::string noDisplayText() {
     return uiText(
-        "視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--verify、--to-daw 或 --handoff（說明見 "
-        "man velmora）。",
-        "The window needs a graphical session; without a display, use --inspect, --export, --verify, "
-        "--to-daw or --handoff (see man velmora).");
+        "視窗需要圖形桌面；沒有顯示器時請改用 --inspect、--export、--levels、--verify、--to-daw 或 --handoff"
+        "（說明見 man velmora）。",
+        "The window needs a graphical session; without a display, use --inspect, --export, --levels, "
+        "--verify, --to-daw or --handoff (see man velmora).");
 }
 
 bool hasVariable(const char* name) {
