@@ -40,12 +40,7 @@ TerminalResult runOnTerminal(const std::vector<std::string>& arguments,
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) throw std::runtime_error("forkpty failed");
     if (child == 0) {
-        for (const auto& [name, value] : environment) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        test::applyEnvironment(environment);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);

@@ -19,6 +19,9 @@ struct ProgramResult {
 // from) this process's environment. Standard input is /dev/null. `inChild`, when given, runs in the
 // child just before the program starts; a reason it returns ends the child with status 125 and
 // the reason on `err`.
+// In a child about to run a program: adds each entry to the environment, or removes it for nullopt.
+void applyEnvironment(const std::map<std::string, std::optional<std::string>>& environment);
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment = {},
                          const std::string& workingFolder = {},
