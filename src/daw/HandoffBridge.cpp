@@ -87,33 +87,19 @@ fs::path tool() { return Bundle::helpers() / "Corvane"; }
 namespace {
 
 // Everything the tool writes to one of its streams; a failed read is the platform's error, named
-// after the tool.
-std::string readToEnd(int descriptor, const fs::path& toolProgram) {
+// after the tool. With an active `tracker` it is asked a few times a second whether to stop
+// (OperationCancelled).
+std::string readToEnd(int descriptor, const fs::path& toolProgram, const ProgressTracker* tracker = nullptr) {
+    const bool watched = tracker && tracker->active();
     std::string bytes;
     char chunk[65536];
     while (true) {
-        const auto got = ::read(descriptor, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throwPlatformError("read the output of", toolProgram);
+        if (watched) {
+            pollfd watch{descriptor, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, 100);
+            tracker->checkCancelled();
+            if (ready <= 0) continue;
         }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
-
-// Reads the tool's standard output to its end, asking `tracker` a few times a second whether to
-// stop (OperationCancelled).
-std::string readToEnd(int descriptor, const fs::path& toolProgram, const ProgressTracker& tracker) {
-    if (!tracker.active()) return readToEnd(descriptor, toolProgram);
-    std::string bytes;
-    char chunk[65536];
-    while (true) {
-        pollfd watch{descriptor, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, 100);
-        tracker.checkCancelled();
-        if (ready <= 0) continue;
         const auto got = ::read(descriptor, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -165,7 +151,7 @@ Result run(const fs::path& package, const fs::path& output, Target target,
     std::string outputText;
     std::exception_ptr outputFailure;
     try {
-        outputText = readToEnd(out.read.get(), toolProgram, tracker);
+        outputText = readToEnd(out.read.get(), toolProgram, &tracker);
     } catch (const OperationCancelled&) {
         // The tool is stopped and reaped, and the folder it had begun is removed: a stopped run
         // leaves nothing, as a failed one does.
