@@ -149,7 +149,8 @@ TEST_F(WindowModelLevels, ARevisionWithoutAudioOffersNoMeasurement) {
     ShowFixture show;  // the revision folder holds no stems
     show.save();
     loadAndWait(show.worksheetPath());
-    EXPECT_EQ(model.unavailable(WindowAction::measureLevels), "This revision has no stem that can be measured.");
+    EXPECT_EQ(model.unavailable(WindowAction::measureLevels),
+              "This revision has no stem that can be measured.");
     model.measureSelectedLevels();
     EXPECT_FALSE(model.busy());
 }
@@ -169,7 +170,8 @@ class LevelsAfterRereading : public WindowModelLevels, public ::testing::WithPar
 TEST_P(LevelsAfterRereading, KeepOnlyWhatTheStemsStillVouchFor) {
     ShowFixture show;
     show.addDefaultStems("songs/a");
-    if (GetParam().withUnfingerprintedStem) show.addStem("songs/a", "guitar.wav", pcmFormat(1, 48000, 16), 48000);
+    if (GetParam().withUnfingerprintedStem)
+        show.addStem("songs/a", "guitar.wav", pcmFormat(1, 48000, 16), 48000);
     show.save();
     loadAndWait(show.worksheetPath());
     measureAndWait();
@@ -191,25 +193,25 @@ TEST_P(LevelsAfterRereading, KeepOnlyWhatTheStemsStillVouchFor) {
 
 void reload(ShowFixture& show, ShowWindowModel& model) { model.load(show.worksheetPath()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LevelsAfterRereading,
-    ::testing::Values(
-        Reread{"ReloadedUnchanged", false, reload, true},
-        Reread{"ReloadedWithAStemRewritten", false,
-               [](ShowFixture& show, ShowWindowModel& model) {
-                   show.addStem("songs/a", "bass.wav", pcmFormat(1, 48000, 16), 48000, std::nullopt, 7);
-                   reload(show, model);
-               },
-               false},
-        Reread{"ReloadedWithAStemWithoutFingerprint", true, reload, false},
-        Reread{"StemPlacedInTheWindow", false,
-               [](ShowFixture&, ShowWindowModel& model) {
-                   model.beginEdit(model.selectedScan()->stems.front());
-                   model.setOffset("0");
-                   model.apply();
-               },
-               true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LevelsAfterRereading,
+                         ::testing::Values(Reread{"ReloadedUnchanged", false, reload, true},
+                                           Reread{"ReloadedWithAStemRewritten", false,
+                                                  [](ShowFixture& show, ShowWindowModel& model) {
+                                                      show.addStem("songs/a", "bass.wav",
+                                                                   pcmFormat(1, 48000, 16), 48000,
+                                                                   std::nullopt, 7);
+                                                      reload(show, model);
+                                                  },
+                                                  false},
+                                           Reread{"ReloadedWithAStemWithoutFingerprint", true, reload, false},
+                                           Reread{"StemPlacedInTheWindow", false,
+                                                  [](ShowFixture&, ShowWindowModel& model) {
+                                                      model.beginEdit(model.selectedScan()->stems.front());
+                                                      model.setOffset("0");
+                                                      model.apply();
+                                                  },
+                                                  true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace oravi::test

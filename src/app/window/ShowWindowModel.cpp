@@ -203,7 +203,8 @@ std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) con
             if (!selection_) return uiText("請先選取一首歌。", "Select a song first.");
             const auto* scan = selectedScan();
             if (!scan || std::none_of(scan->stems.begin(), scan->stems.end(), isMeasurable))
-                return uiText("這個版本沒有可量測的分軌。", "This revision has no stem that can be measured.");
+                return uiText("這個版本沒有可量測的分軌。",
+                              "This revision has no stem that can be measured.");
             return std::nullopt;
         }
         case WindowAction::moveUp:
