@@ -17,6 +17,10 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
+std::string unmeasuredWarning() {
+    return uiText("無法量測，請先修正此分軌的問題", "not measured: fix this stem's problems first");
+}
+
 std::string decibelText(double value) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // "-0.0" would read as a level below zero that is not there.

@@ -24,6 +24,10 @@ bool isSilent(const StemLevels& levels);
 // then DC offset per channel.
 std::vector<std::string> levelWarnings(const StemLevels& levels);
 
+// What stands in for the levels of a stem whose audio cannot be decoded (see isMeasurable), in the
+// current language: its problems must be fixed before it can be measured.
+std::string unmeasuredWarning();
+
 // A level in dB with one decimal, "-inf" for no signal at all.
 std::string decibelText(double value);
 

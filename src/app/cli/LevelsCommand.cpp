@@ -27,8 +27,7 @@ std::string stemLine(const std::string& entryID, const Stem& stem, const std::op
     auto line = entryID + " " + roleLabel(stem) + " · " + stem.sourceName + " · ";
     if (!levels) {
         ++warnings;
-        return line +
-               uiText("無法量測，請先修正此分軌的問題", "not measured: fix this stem's problems first");
+        return line + unmeasuredWarning();
     }
     line += decibelText(levels->integratedLoudness) + " LUFS · LRA " + decibelText(levels->loudnessRange) +
             " LU · " + decibelText(levels->truePeak) + " dBTP · " + decibelText(levels->samplePeak) + " dBFS";

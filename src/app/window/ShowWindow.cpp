@@ -29,6 +29,7 @@
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "inspect/ShowLabels.h"
+#include "levels/LevelWarnings.h"
 #include "model/ShowRules.h"
 
 namespace oravi {
@@ -121,6 +122,11 @@ std::string joinPorts(const std::vector<std::int64_t>& ports) {
 }
 
 std::string fixed3(double value) { return QString::number(value, 'f', 3).toStdString(); }
+
+// A stem's measured loudness and true peak, numbers as the level check prints them.
+std::string levelsLine(const StemLevels& levels) {
+    return decibelText(levels.integratedLoudness) + " LUFS · " + decibelText(levels.truePeak) + " dBTP";
+}
 
 }  // namespace
 
@@ -678,12 +684,22 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
         layout->addWidget(
             facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
 
+    auto* stemsRow = new QHBoxLayout;
     auto* stemsHeading = label(ui("分軌", "Stems"), content);
     auto bold = stemsHeading->font();
     bold.setBold(true);
     stemsHeading->setFont(bold);
-    layout->addWidget(stemsHeading);
-    for (const auto& stem : scan.stems) {
+    stemsRow->addWidget(stemsHeading, 1);
+    auto* measure = new QPushButton(ui("量測音量", "Measure Levels"), content);
+    connect(measure, &QPushButton::clicked, this, [this] { model_.measureSelectedLevels(); });
+    offer(measure, model_.unavailable(WindowAction::measureLevels),
+          ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP）。",
+             "Reads every stem of this revision and measures its loudness (LUFS) and true peak (dBTP)."));
+    stemsRow->addWidget(measure);
+    layout->addLayout(stemsRow);
+    const auto* measured = model_.levels(scan);
+    for (std::size_t index = 0; index < scan.stems.size(); ++index) {
+        const auto& stem = scan.stems[index];
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->addWidget(label(q(stem.sourceName), content));
@@ -702,6 +718,19 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
                 texts->addWidget(route);
                 break;
             }
+        if (measured) {
+            const auto& levels = (*measured)[index];
+            if (levels) {
+                auto* numbers = label(q(levelsLine(*levels)), content);
+                numbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                texts->addWidget(numbers);
+            }
+            for (const auto& warning : levels ? levelWarnings(*levels) : std::vector{unmeasuredWarning()}) {
+                auto* text = label(q(warning), content);
+                text->setStyleSheet("color: " + orange.name() + ";");
+                texts->addWidget(text);
+            }
+        }
         row->addLayout(texts, 1);
         auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
         connect(adjust, &QPushButton::clicked, this, [this, stem] { model_.beginEdit(stem); });

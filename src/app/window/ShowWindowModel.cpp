@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -21,6 +22,7 @@
 #include "inspect/DemoShow.h"
 #include "inspect/ShowReading.h"
 #include "inspect/SongInspection.h"
+#include "levels/LevelMeter.h"
 #include "model/ShowRules.h"
 
 namespace oravi {
@@ -197,6 +199,14 @@ std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) con
         case WindowAction::handoffUpdate:
             if (!selection_) return uiText("請先選取一首歌。", "Select a song first.");
             return std::nullopt;
+        case WindowAction::measureLevels: {
+            if (!selection_) return uiText("請先選取一首歌。", "Select a song first.");
+            const auto* scan = selectedScan();
+            if (!scan || std::none_of(scan->stems.begin(), scan->stems.end(), isMeasurable))
+                return uiText("這個版本沒有可量測的分軌。",
+                              "This revision has no stem that can be measured.");
+            return std::nullopt;
+        }
         case WindowAction::moveUp:
             if (!canMove(-1)) return uiText("已經是第一首。", "This is already the first song.");
             return std::nullopt;
@@ -221,6 +231,7 @@ void ShowWindowModel::load(const fs::path& url) {
     runInBackground<LoadedShow>([url](ProgressObserver* progress) { return Velmora::read(url, progress); },
                                 [this](LoadedShow loaded) {
                                     show_ = std::move(loaded);
+                                    levels_.reread(*show_);
                                     selection_.reset();
                                     if (!show_->project.setlist.empty())
                                         selection_ = show_->project.setlist.front().id;
@@ -571,12 +582,37 @@ void ShowWindowModel::apply() {
         },
         [this](LoadedShow updated) {
             show_ = std::move(updated);
+            levels_.reread(*show_);
             error_.reset();
             exported_.reset();
             markUnsaved();
             busy_ = false;
             emit changed();
         });
+}
+
+void ShowWindowModel::measureSelectedLevels() {
+    if (unavailable(WindowAction::measureLevels)) return;
+    const auto* scan = selectedScan();
+    startWork(true);
+    auto origin = levels_.originOf(*scan);
+    const auto cancelled = uiText("已取消音量量測，未保留任何部分結果。",
+                                  "Level measurement cancelled; no partial values were kept.");
+    runInBackground<std::vector<RevisionLevels>>(
+        [copy = *scan](ProgressObserver* progress) { return Velmora::measureLevels({&copy}, progress); },
+        [this, origin = std::move(origin), cancelled](std::vector<RevisionLevels> measured) mutable {
+            // Asked to stop as the last stem was finished: the user turned these values down, and
+            // the window says so rather than showing them.
+            if (work_.stopping()) {
+                notice_ = cancelled;
+            } else {
+                levels_.keep(std::move(origin), std::move(measured.front()));
+            }
+            busy_ = false;
+            cancellable_ = false;
+            emit changed();
+        },
+        cancelled);
 }
 
 void ShowWindowModel::revealPackage() {

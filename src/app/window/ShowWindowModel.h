@@ -1,7 +1,8 @@
 // The main window's state and every action that changes it, apart from any widget. Long operations
 // run on the model's own job thread with a copy of the show; their results are applied on the thread
-// the model lives on, and `changed` tells the views to draw again. Export, DAW import and handoff
-// report progress and can be cancelled; the model stops and waits for its job when it goes.
+// the model lives on, and `changed` tells the views to draw again. Export, DAW import, handoff and
+// level measurement report progress and can be cancelled; the model stops and waits for its job when
+// it goes.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/window/BackgroundWork.h"
+#include "app/window/MeasuredLevels.h"
 #include "app/window/WindowServices.h"
 #include "inspect/LoadedShow.h"
 
@@ -29,6 +31,7 @@ enum class WindowAction : std::uint8_t {
     moveUp,
     moveDown,
     changeSong,  // revision picker, stem adjustment
+    measureLevels,
 };
 
 class ShowWindowModel : public QObject {
@@ -58,7 +61,9 @@ public:
     // The running job's last progress report, and how long its step has been running.
     const std::optional<ProgressReport>& progress() const { return work_.report(); }
     qint64 progressMilliseconds() const { return work_.stepMilliseconds(); }
-    // True while an export, DAW import or handoff runs that has not been asked to stop yet.
+    // The measured levels of the scan's stems, in its stem order; nothing until they are measured.
+    const RevisionLevels* levels(const RevisionScan& scan) const { return levels_.find(scan); }
+    // True while an export, DAW import, handoff or measurement runs that has not been asked to stop.
     bool canCancel() const { return cancellable_ && busy_ && !work_.stopping(); }
     bool cancelling() const { return busy_ && work_.stopping(); }
 
@@ -96,7 +101,9 @@ public:
     void openPlayer();
     void setLanguage(const std::string& language);
     void showManual();
-    // Asks the running export, import or handoff to stop; it removes what it was writing.
+    // Measures the levels of every stem of the selected entry's revision.
+    void measureSelectedLevels();
+    // Asks the running export, import, handoff or measurement to stop; it removes what it was writing.
     void cancel();
     // Before the window closes: asks about running work and unsaved changes; false keeps it open.
     // When it answers true, running work has been asked to stop.
@@ -143,6 +150,7 @@ private:
     std::optional<std::string> notice_;
     bool unsaved_ = false;
     bool cancellable_ = false;
+    MeasuredLevels levels_;
     // Last: destroyed first, so its job has stopped before any other member goes.
     BackgroundWork work_;
 };

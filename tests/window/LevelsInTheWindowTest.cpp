@@ -1,0 +1,217 @@
+// Levels in the window: measured only on request, in the background with progress and cancel, shown
+// under each stem with its warnings, and kept per revision for as long as its stems are unchanged.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <functional>
+
+#include "WindowViewFixture.h"
+#include "levels/LevelWarnings.h"
+#include "support/ShowFixture.h"
+
+namespace oravi::test {
+namespace {
+
+const ShowProject::SetEntry& entryNamed(const ShowWindowModel& model, const std::string& id) {
+    for (const auto& entry : model.show()->project.setlist)
+        if (entry.id == id) return entry;
+    throw std::runtime_error("no entry " + id);
+}
+
+// The labels of the song detail, top to bottom.
+std::vector<const QLabel*> detailLabels(const ShowWindow& window) {
+    std::vector<const QLabel*> labels;
+    const auto* content = window.findChild<QScrollArea*>()->widget();
+    for (const auto* label : content->findChildren<QLabel*>())
+        if (label->isVisibleTo(content)) labels.push_back(label);
+    return labels;
+}
+
+class WindowLevels : public WindowView, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString text(const char* zh, const char* en) const {
+        return QString::fromUtf8(std::string(GetParam()) == "en" ? en : zh);
+    }
+};
+
+TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
+    useLanguage(GetParam());
+    loadDemo();
+    const auto* scan = model.selectedScan();
+    ASSERT_TRUE(scan);
+    EXPECT_FALSE(model.levels(*scan)) << "loading a show measured levels nobody asked for";
+    const auto expected = Velmora::measureLevels({scan}).front();
+
+    auto* measure = buttonNamed(window, text("量測音量", "Measure Levels"));
+    ASSERT_TRUE(measure && measure->isEnabled());
+    measure->click();
+    // Runs like an export: the footer's Cancel, and the other long actions wait.
+    EXPECT_TRUE(model.busy());
+    EXPECT_TRUE(buttonNamed(window, text("取消", "Cancel")));
+    EXPECT_FALSE(buttonNamed(window, text("匯出…", "Export…"))->isEnabled());
+    EXPECT_FALSE(buttonNamed(window, text("量測音量", "Measure Levels"))->isEnabled());
+    ASSERT_TRUE(waitUntilIdle(model));
+    ASSERT_FALSE(model.error()) << *model.error();
+
+    // Every stem's numbers and warnings sit in its own row: after its name, before the next stem's.
+    const auto labels = detailLabels(window);
+    const auto at = [&](const std::string& wanted, std::size_t from) {
+        for (auto i = from; i < labels.size(); ++i)
+            if (labels[i]->text() == QString::fromStdString(wanted)) return i;
+        return labels.size();
+    };
+    std::size_t warnings = 0;
+    for (std::size_t s = 0; s < scan->stems.size(); ++s) {
+        const auto& stem = scan->stems[s];
+        ASSERT_TRUE(expected[s]) << stem.sourceName;
+        const auto row = at(stem.sourceName, 0);
+        const auto next = s + 1 < scan->stems.size() ? at(scan->stems[s + 1].sourceName, row) : labels.size();
+        ASSERT_LT(row, labels.size()) << stem.sourceName;
+        const auto numbers = decibelText(expected[s]->integratedLoudness) + " LUFS · " +
+                             decibelText(expected[s]->truePeak) + " dBTP";
+        EXPECT_LT(at(numbers, row), next) << stem.sourceName << ": " << numbers;
+        for (const auto& warning : levelWarnings(*expected[s])) {
+            const auto found = at(warning, row);
+            ASSERT_LT(found, next) << stem.sourceName << ": " << warning;
+            EXPECT_TRUE(labels[found]->styleSheet().contains("#e67e22")) << "not in the problems' orange";
+            ++warnings;
+        }
+    }
+    EXPECT_GT(warnings, 0u) << "the demo's first song clips; its warnings must show";
+    screenshot(window, std::string("levels-") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLevels, ::testing::Values("zh", "en"));
+
+class WindowModelLevels : public ::testing::Test {
+protected:
+    PrivateSettings settings{"en"};
+    FakeServices services;
+    ShowWindowModel model{services};
+
+    void loadAndWait(const fs::path& url) {
+        model.load(url);
+        ASSERT_TRUE(waitUntilIdle(model));
+        ASSERT_TRUE(model.show()) << model.error().value_or("no show");
+    }
+    void measureAndWait() {
+        ASSERT_FALSE(model.unavailable(WindowAction::measureLevels));
+        model.measureSelectedLevels();
+        ASSERT_TRUE(model.busy());
+        ASSERT_TRUE(waitUntilIdle(model));
+    }
+};
+
+TEST_F(WindowModelLevels, ValuesBelongToTheMeasuredRevisionWhateverIsSelectedMeanwhile) {
+    loadAndWait(demoWorksheet());
+    model.measureSelectedLevels();
+    model.select("e02");  // the setlist stays usable while the measurement runs
+    ASSERT_TRUE(waitUntilIdle(model));
+    ASSERT_FALSE(model.error()) << *model.error();
+    const auto& first = model.show()->scan(entryNamed(model, "e01-open"));
+    ASSERT_TRUE(model.levels(first));
+    EXPECT_EQ(model.levels(first)->size(), first.stems.size());
+    EXPECT_FALSE(model.levels(model.show()->scan(entryNamed(model, "e02"))));
+
+    model.select("e01-open");
+    EXPECT_FALSE(model.busy());
+    EXPECT_TRUE(model.levels(*model.selectedScan()));
+}
+
+TEST_F(WindowModelLevels, ACancelKeepsNoValuesAndSaysSo) {
+    loadAndWait(demoWorksheet());
+    model.measureSelectedLevels();
+    ASSERT_TRUE(model.canCancel());
+    model.cancel();
+    EXPECT_TRUE(model.cancelling());
+    ASSERT_TRUE(waitUntilIdle(model));
+    EXPECT_FALSE(model.error()) << *model.error();
+    EXPECT_EQ(model.notice(), "Level measurement cancelled; no partial values were kept.");
+    EXPECT_FALSE(model.levels(*model.selectedScan()));
+    EXPECT_FALSE(model.unavailable(WindowAction::exportShow));
+}
+
+TEST_F(WindowModelLevels, AStemThatCannotBeReadEndsWithOneMessage) {
+    ShowFixture show;
+    show.addDefaultStems("songs/a");
+    show.save();
+    loadAndWait(show.worksheetPath());
+    // Cut short after loading: its header still promises a second of audio.
+    fs::resize_file(show.path("songs/a/drums.wav"), 1000);
+    measureAndWait();
+    EXPECT_EQ(model.error(), "drums.wav ended early.");
+    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.levels(*model.selectedScan()));
+}
+
+TEST_F(WindowModelLevels, ARevisionWithoutAudioOffersNoMeasurement) {
+    ShowFixture show;  // the revision folder holds no stems
+    show.save();
+    loadAndWait(show.worksheetPath());
+    EXPECT_EQ(model.unavailable(WindowAction::measureLevels),
+              "This revision has no stem that can be measured.");
+    model.measureSelectedLevels();
+    EXPECT_FALSE(model.busy());
+}
+
+// What happens to measured values when the show's files are read again.
+struct Reread {
+    const char* name;
+    bool withUnfingerprintedStem;  // a stem with a problem, so without a fingerprint
+    std::function<void(ShowFixture&, ShowWindowModel&)> change;
+    bool kept;
+};
+
+void PrintTo(const Reread& reread, std::ostream* out) { *out << reread.name; }
+
+class LevelsAfterRereading : public WindowModelLevels, public ::testing::WithParamInterface<Reread> {};
+
+TEST_P(LevelsAfterRereading, KeepOnlyWhatTheStemsStillVouchFor) {
+    ShowFixture show;
+    show.addDefaultStems("songs/a");
+    if (GetParam().withUnfingerprintedStem)
+        show.addStem("songs/a", "guitar.wav", pcmFormat(1, 48000, 16), 48000);
+    show.save();
+    loadAndWait(show.worksheetPath());
+    measureAndWait();
+    ASSERT_FALSE(model.error()) << *model.error();
+    ASSERT_TRUE(model.levels(*model.selectedScan()));
+    const auto before = *model.levels(*model.selectedScan());
+
+    GetParam().change(show, model);
+    ASSERT_TRUE(waitUntilIdle(model));
+    ASSERT_FALSE(model.error()) << *model.error();
+    const auto* after = model.levels(*model.selectedScan());
+    EXPECT_EQ(after != nullptr, GetParam().kept);
+    if (after && GetParam().kept) {
+        ASSERT_EQ(after->size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after->at(i)->integratedLoudness, before[i]->integratedLoudness);
+    }
+}
+
+void reload(ShowFixture& show, ShowWindowModel& model) { model.load(show.worksheetPath()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelsAfterRereading,
+                         ::testing::Values(Reread{"ReloadedUnchanged", false, reload, true},
+                                           Reread{"ReloadedWithAStemRewritten", false,
+                                                  [](ShowFixture& show, ShowWindowModel& model) {
+                                                      show.addStem("songs/a", "bass.wav",
+                                                                   pcmFormat(1, 48000, 16), 48000,
+                                                                   std::nullopt, 7);
+                                                      reload(show, model);
+                                                  },
+                                                  false},
+                                           Reread{"ReloadedWithAStemWithoutFingerprint", true, reload, false},
+                                           Reread{"StemPlacedInTheWindow", false,
+                                                  [](ShowFixture&, ShowWindowModel& model) {
+                                                      model.beginEdit(model.selectedScan()->stems.front());
+                                                      model.setOffset("0");
+                                                      model.apply();
+                                                  },
+                                                  true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace oravi::test
