@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "base/FileIdentity.h"
+#include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "package/TimelineReader.h"
@@ -37,6 +39,23 @@ float fullScaleOf(const Stem& stem) {
     return static_cast<float>(1.0 - std::ldexp(1.0, static_cast<int>(1 - stem.bitDepth)));
 }
 
+std::string changedSinceLoading(const Stem& stem) {
+    return uiText("「" + stem.sourceName + "」在載入後已變更，請重新載入工作單。",
+                  "\"" + stem.sourceName + "\" changed after loading. Reload the worksheet.");
+}
+
+// The levels shown for a stem belong to the content it was inspected with. A file still in the state
+// recorded when loading fingerprinted it holds that content; any other state (a touch, a rewrite, a
+// file saved over the name) is settled by fingerprinting the open file again, which costs a second
+// read only then. Returns the state to compare with once measured.
+std::optional<FileIdentity> requireLoadedContent(const Stem& stem, const FileHandle& file) {
+    const auto state = identityOf(file.get());
+    if (!stem.sha256) return state;  // never fingerprinted: measured as it is
+    if (!(state && stem.fingerprinted && *state == *stem.fingerprinted))
+        require(fingerprint(file, stem.source) == *stem.sha256, [&] { return changedSinceLoading(stem); });
+    return state;
+}
+
 }  // namespace
 
 bool isMeasurable(const Stem& stem) {
@@ -65,6 +84,7 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     require(meter != nullptr, measureFailure(stem));
 
     const auto file = openRegular(stem.source);
+    const auto checked = requireLoadedContent(stem, file);
     std::vector<std::uint8_t> bytes(blockFrames * frameBytes);
     std::vector<float> samples(blockFrames * channels);
     std::vector<double> sums(channels, 0.0);
@@ -98,6 +118,11 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
                 measureFailure(stem));
         frame += static_cast<std::int64_t>(frames);
         progress.advance(static_cast<std::int64_t>(wanted));
+    }
+    // Written to while it was read: what was measured may be neither the old audio nor the new.
+    if (stem.sha256) {
+        const auto after = identityOf(file.get());
+        require(checked && after && *after == *checked, [&] { return changedSinceLoading(stem); });
     }
 
     require(ebur128_loudness_global(meter.get(), &levels.integratedLoudness) == EBUR128_SUCCESS,

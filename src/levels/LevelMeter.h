@@ -13,8 +13,10 @@ namespace oravi {
 bool isMeasurable(const Stem& stem);
 
 // Reads the stem's data chunk from `stem.source` and measures it; `progress` gets the bytes read
-// and may stop the work (OperationCancelled). Fails with ShowError for a stem that is not
-// measurable or a file that ends early, and with the file system's error for a failed read.
+// and may stop the work (OperationCancelled). A fingerprinted stem is measured only while its file
+// holds the content fingerprinted at loading. Fails with ShowError for a stem that is not
+// measurable, a file that ends early or one whose content changed after loading, and with the file
+// system's error for a failed read.
 StemLevels measureStem(const Stem& stem, ProgressTracker& progress);
 
 }  // namespace oravi

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <numbers>
 
+#include "base/FileIdentity.h"
+#include "base/Fingerprint.h"
 #include "levels/FFmpegLoudness.h"
 #include "levels/LevelMeter.h"
 #include "levels/LevelStems.h"
@@ -11,6 +17,7 @@
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/WAVBuilder.h"
+#include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
 namespace {
@@ -216,6 +223,77 @@ TEST(LevelMeter, RefusesAStemWhoseAudioCannotBeDecoded) {
         EXPECT_STREQ(failure.what(), "Could not measure the levels of \"padded.wav\".");
     }
 }
+
+// What may happen to a fingerprinted stem between loading and measuring, and whether its levels
+// may still be shown as the loaded stem's.
+struct ChangeAfterLoading {
+    std::string name;
+    std::function<void(const std::filesystem::path& file, const std::filesystem::path& folder)> change;
+    bool measured;
+};
+
+class StemChangedAfterLoading : public ::testing::TestWithParam<ChangeAfterLoading> {};
+
+TEST_P(StemChangedAfterLoading, OnlyTheLoadedContentIsMeasured) {
+    test::TempDir dir;
+    test::ScopedLanguage english("en");
+    ProgressTracker tracker(nullptr);
+    const auto format = test::pcmFormat(1, 48000, 16);
+    const auto file = dir / "bass.wav";
+    test::WAVBuilder()
+        .fmt(format)
+        .data(format, 4800, [](std::uint64_t f, std::uint16_t) { return f % 2 ? 0.25 : -0.25; })
+        .write(file);
+    auto stem = stemOf(file);
+    stem.sha256 = fingerprint(file);
+    stem.fingerprinted = identityAt(file);
+    GetParam().change(file, dir.path());
+    if (GetParam().measured) {
+        EXPECT_NEAR(measureStem(stem, tracker).samplePeak, 20 * std::log10(0.25), 0.01);
+        return;
+    }
+    try {
+        measureStem(stem, tracker);
+        FAIL() << "measured content other than the loaded one";
+    } catch (const std::exception& failure) {
+        EXPECT_STREQ(failure.what(), "\"bass.wav\" changed after loading. Reload the worksheet.");
+    }
+}
+
+// Rewrites the file's first audio sample in place: same size, other content.
+void rewriteFirstSample(const std::filesystem::path& file) {
+    const auto header = WAVFileHeaderReader::read(file).result;
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(static_cast<std::streamoff>(*header.dataOffset));
+    stream.put(0x12).put(0x34);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelMeter, StemChangedAfterLoading,
+    ::testing::Values(
+        ChangeAfterLoading{"untouched", [](const auto&, const auto&) {}, true},
+        ChangeAfterLoading{"touched",
+                           [](const auto& file, const auto&) {
+                               std::filesystem::last_write_time(
+                                   file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+                           },
+                           true},
+        ChangeAfterLoading{"same_bytes_saved_over_the_name",
+                           [](const auto& file, const auto& folder) {
+                               std::filesystem::copy_file(file, folder / "copy.wav");
+                               std::filesystem::rename(folder / "copy.wav", file);
+                           },
+                           true},
+        ChangeAfterLoading{"a_sample_rewritten",
+                           [](const auto& file, const auto&) { rewriteFirstSample(file); }, false},
+        ChangeAfterLoading{"other_audio_saved_over_the_name",
+                           [](const auto& file, const auto& folder) {
+                               const auto format = test::pcmFormat(1, 48000, 16);
+                               test::WAVBuilder().fmt(format).data(format, 4800).write(folder / "new.wav");
+                               std::filesystem::rename(folder / "new.wav", file);
+                           },
+                           false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(LevelMeter, AFileCutShortAfterLoadingFailsNamingIt) {
     test::TempDir dir;

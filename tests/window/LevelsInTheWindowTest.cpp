@@ -132,7 +132,7 @@ TEST_F(WindowModelLevels, ACancelKeepsNoValuesAndSaysSo) {
     EXPECT_FALSE(model.unavailable(WindowAction::exportShow));
 }
 
-TEST_F(WindowModelLevels, AStemThatCannotBeReadEndsWithOneMessage) {
+TEST_F(WindowModelLevels, AStemChangedAfterLoadingEndsWithOneMessage) {
     ShowFixture show;
     show.addDefaultStems("songs/a");
     show.save();
@@ -140,7 +140,7 @@ TEST_F(WindowModelLevels, AStemThatCannotBeReadEndsWithOneMessage) {
     // Cut short after loading: its header still promises a second of audio.
     fs::resize_file(show.path("songs/a/drums.wav"), 1000);
     measureAndWait();
-    EXPECT_EQ(model.error(), "drums.wav ended early.");
+    EXPECT_EQ(model.error(), "\"drums.wav\" changed after loading. Reload the worksheet.");
     EXPECT_FALSE(model.notice());
     EXPECT_FALSE(model.levels(*model.selectedScan()));
 }
