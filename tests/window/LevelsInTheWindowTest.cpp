@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <functional>
 
+#include "ModelFixture.h"
 #include "WindowViewFixture.h"
 #include "levels/LevelWarnings.h"
 #include "support/ShowFixture.h"
@@ -84,17 +85,8 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLevels, ::testing::Values("zh", "en"));
 
-class WindowModelLevels : public ::testing::Test {
+class WindowModelLevels : public ModelFixture {
 protected:
-    PrivateSettings settings{"en"};
-    FakeServices services;
-    ShowWindowModel model{services};
-
-    void loadAndWait(const fs::path& url) {
-        model.load(url);
-        ASSERT_TRUE(waitUntilIdle(model));
-        ASSERT_TRUE(model.show()) << model.error().value_or("no show");
-    }
     void measureAndWait() {
         ASSERT_FALSE(model.unavailable(WindowAction::measureLevels));
         model.measureSelectedLevels();
@@ -104,7 +96,7 @@ protected:
 };
 
 TEST_F(WindowModelLevels, ValuesBelongToTheMeasuredRevisionWhateverIsSelectedMeanwhile) {
-    loadAndWait(demoWorksheet());
+    loadShow(demoWorksheet());
     model.measureSelectedLevels();
     model.select("e02");  // the setlist stays usable while the measurement runs
     ASSERT_TRUE(waitUntilIdle(model));
@@ -120,7 +112,7 @@ TEST_F(WindowModelLevels, ValuesBelongToTheMeasuredRevisionWhateverIsSelectedMea
 }
 
 TEST_F(WindowModelLevels, ACancelKeepsNoValuesAndSaysSo) {
-    loadAndWait(demoWorksheet());
+    loadShow(demoWorksheet());
     model.measureSelectedLevels();
     ASSERT_TRUE(model.canCancel());
     model.cancel();
@@ -136,7 +128,7 @@ TEST_F(WindowModelLevels, AStemChangedAfterLoadingEndsWithOneMessage) {
     ShowFixture show;
     show.addDefaultStems("songs/a");
     show.save();
-    loadAndWait(show.worksheetPath());
+    loadShow(show.worksheetPath());
     // Cut short after loading: its header still promises a second of audio.
     fs::resize_file(show.path("songs/a/drums.wav"), 1000);
     measureAndWait();
@@ -148,7 +140,7 @@ TEST_F(WindowModelLevels, AStemChangedAfterLoadingEndsWithOneMessage) {
 TEST_F(WindowModelLevels, ARevisionWithoutAudioOffersNoMeasurement) {
     ShowFixture show;  // the revision folder holds no stems
     show.save();
-    loadAndWait(show.worksheetPath());
+    loadShow(show.worksheetPath());
     EXPECT_EQ(model.unavailable(WindowAction::measureLevels),
               "This revision has no stem that can be measured.");
     model.measureSelectedLevels();
@@ -173,7 +165,7 @@ TEST_P(LevelsAfterRereading, KeepOnlyWhatTheStemsStillVouchFor) {
     if (GetParam().withUnfingerprintedStem)
         show.addStem("songs/a", "guitar.wav", pcmFormat(1, 48000, 16), 48000);
     show.save();
-    loadAndWait(show.worksheetPath());
+    loadShow(show.worksheetPath());
     measureAndWait();
     ASSERT_FALSE(model.error()) << *model.error();
     ASSERT_TRUE(model.levels(*model.selectedScan()));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeServices.h"
+#include "ModelFixture.h"
 #include "app/window/ShowWindowModel.h"
 #include "export/Schedule.h"
 #include "inspect/ShowReading.h"
@@ -16,16 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowModel : public ::testing::Test {
+class WindowModel : public ModelFixture {
 protected:
-    PrivateSettings settings{"en"};
-    FakeServices services;
-    ShowWindowModel model{services};
-
-    void loadAndWait(const fs::path& url) {
-        model.load(url);
-        ASSERT_TRUE(waitUntilIdle(model));
-    }
     std::vector<std::string> order() const {
         std::vector<std::string> ids;
         for (const auto& entry : model.show()->project.setlist) ids.push_back(entry.id);

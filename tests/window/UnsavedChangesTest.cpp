@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ModelFixture.h"
 #include "app/window/ShowWindowModel.h"
 #include "support/ShowFixture.h"
 
@@ -28,19 +29,11 @@ struct EditableShow : ShowFixture {
     }
 };
 
-class Unsaved : public ::testing::Test {
+class Unsaved : public ModelFixture {
 protected:
-    PrivateSettings settings{"en"};
-    FakeServices services;
-    ShowWindowModel model{services};
     EditableShow show;
 
-    void SetUp() override { loadAndWait(show.worksheetPath()); }
-    void loadAndWait(const fs::path& url) {
-        model.load(url);
-        ASSERT_TRUE(waitUntilIdle(model));
-        ASSERT_TRUE(model.show()) << model.error().value_or("no error");
-    }
+    void SetUp() override { loadShow(show.worksheetPath()); }
 };
 
 struct Edit {
@@ -142,7 +135,7 @@ TEST_F(Unsaved, SaveAsClearsTheMarkerAndTheFooterSaysWhere) {
 }
 
 TEST_F(Unsaved, ADemonstrationCanOnlyBeDiscarded) {
-    loadAndWait(demoWorksheet());
+    loadShow(demoWorksheet());
     model.move(1);
     services.unsavedAnswers = {UnsavedChoice::stay};
     EXPECT_FALSE(model.mayClose());
@@ -171,7 +164,7 @@ struct Availability {
 class ActionAvailability : public Unsaved, public ::testing::WithParamInterface<Availability> {};
 
 TEST_P(ActionAvailability, SaysWhyWhenUnavailable) {
-    if (GetParam().demo) loadAndWait(demoWorksheet());
+    if (GetParam().demo) loadShow(demoWorksheet());
     model.select(GetParam().selection);
     EXPECT_EQ(model.unavailable(GetParam().action), GetParam().reason);
 }
@@ -228,7 +221,7 @@ TEST_F(Unsaved, PanelsStartBesideTheWorksheetOrAtHomeForTheDemo) {
     EXPECT_EQ(services.opens[0].startFolder, folder);
     EXPECT_EQ(services.saves[0].startFolder, folder.parent_path());
 
-    loadAndWait(demoWorksheet());
+    loadShow(demoWorksheet());
     services.saveAnswers = {std::nullopt};
     model.chooseShow();
     model.chooseHandoff(HandoffBridge::allTargets().front());
