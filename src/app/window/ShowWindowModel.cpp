@@ -11,6 +11,7 @@
 
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
+#include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
 #include "base/Messages.h"
@@ -270,12 +271,9 @@ void ShowWindowModel::openDropped(const fs::path& url) {
     load(url);
 }
 
+// Decided by device and inode, so a second way into the bundle (a link, a bind mount) is seen through.
 bool ShowWindowModel::worksheetInsideBundle() const {
-    if (!show_) return false;
-    std::error_code error;
-    const auto bundle = fs::weakly_canonical(Bundle::root(), error).string();
-    const auto source = show_->source.string();
-    return !error && (source == bundle || source.starts_with(bundle + "/"));
+    return show_ && isSameOrInside(show_->source, Bundle::root());
 }
 
 fs::path ShowWindowModel::panelFolder(bool besideWorksheetFolder) const {
