@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "export/PackageWriter.h"
@@ -90,10 +91,15 @@ const Change changes[] = {
 
 enum class When { betweenLoadAndExport, whileCopyingItsAudio };
 
+std::string whenName(When when) {
+    return when == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio";
+}
+
 // One song of 600,000 frames: bass.wav (mono, 16 bits) holds 1.2 MB of audio, more than one 1 MiB
 // block of the output, so a change made when the first block with audio is written meets a copy
 // that is still reading.
-class SourceChange : public ::testing::TestWithParam<std::tuple<Change, When>> {
+template <class Param>
+class ChangedSourceExport : public ::testing::TestWithParam<Param> {
 protected:
     ScopedLanguage language{"zh"};
     ShowFixture show;
@@ -104,37 +110,49 @@ protected:
         show.addStem("songs/a", "bass.wav", pcmFormat(1, 48000, 16), 600000, std::nullopt, 2);
         show.revision()["lengthFrames"] = 600000;
     }
+
+    fs::path source() const { return show.path("songs/a/bass.wav"); }
+
+    // Exports `loaded` into out/pkg while `apply` changes bass.wav at `when`; returns the export's
+    // failure message, or "(no failure)".
+    std::string exportChanging(const LoadedShow& loaded, When when,
+                               const std::function<void(const fs::path&)>& apply) {
+        auto calls = WriteCalls::system();
+        std::atomic<bool> changed{false};
+        if (when == When::betweenLoadAndExport) {
+            apply(source());
+            changed = true;
+        } else {
+            // Another program changes the source as soon as its audio starts arriving in the output.
+            calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size,
+                                                    off_t offset) {
+                const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
+                if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 &&
+                    !changed.exchange(true))
+                    apply(source());
+                return real(descriptor, bytes, size, offset);
+            };
+        }
+        std::string message;
+        {
+            ScopedWriteCalls scoped(calls);
+            message = messageOf([&] { Velmora::exportShow(loaded, out / "pkg"); });
+        }
+        EXPECT_TRUE(changed.load()) << "the change was never made";
+        return message;
+    }
 };
+
+using SourceChange = ChangedSourceExport<std::tuple<Change, When>>;
 
 TEST_P(SourceChange, StopsTheExportWithTheStemsMessageAndLeavesNothing) {
     const auto& change = std::get<0>(GetParam());
     const auto when = std::get<1>(GetParam());
-    const auto source = show.path("songs/a/bass.wav");
     const auto loaded = show.load();
     const auto before = digests(show.root());
 
-    auto calls = WriteCalls::system();
-    std::atomic<bool> changed{false};
-    if (when == When::betweenLoadAndExport) {
-        change.apply(source);
-        changed = true;
-    } else {
-        // Another program changes the source as soon as its audio starts arriving in the output.
-        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size,
-                                                off_t offset) {
-            const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 &&
-                !changed.exchange(true))
-                change.apply(source);
-            return real(descriptor, bytes, size, offset);
-        };
-    }
-    std::string message;
-    {
-        ScopedWriteCalls scoped(calls);
-        message = messageOf([&] { Velmora::exportShow(loaded, out / "pkg"); });
-    }
-    ASSERT_TRUE(changed.load()) << "the change was never made";
+    const auto message = exportChanging(loaded, when, change.apply);
+    if (HasFailure()) return;
     auto now = digests(show.root());
     EXPECT_NE(now.at("songs/a/bass.wav"), before.at("songs/a/bass.wav"));
 
@@ -154,14 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, SourceChange,
                                                               When::whileCopyingItsAudio)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == When::betweenLoadAndExport
-                                         ? "BetweenLoadAndExport"
-                                         : "WhileCopyingItsAudio");
+                                    whenName(std::get<1>(info.param));
                          });
-
-std::string whenName(When when) {
-    return when == When::betweenLoadAndExport ? "BetweenLoadAndExport" : "WhileCopyingItsAudio";
-}
 
 // Changes that leave every byte as it was inspected.
 const std::pair<const char*, std::function<void(const fs::path&)>> metadataChanges[] = {
@@ -188,49 +200,18 @@ const std::pair<const char*, std::function<void(const fs::path&)>> metadataChang
      }},
 };
 
-class SourceMetadataChange
-    : public ::testing::TestWithParam<
-          std::tuple<std::pair<const char*, std::function<void(const fs::path&)>>, When>> {
-protected:
-    ScopedLanguage language{"zh"};
-    ShowFixture show;
-    TempDir out;
-
-    void SetUp() override {
-        show.addStem("songs/a", "drums.wav", pcmFormat(2, 48000, 24), 600000, std::nullopt, 1);
-        show.addStem("songs/a", "bass.wav", pcmFormat(1, 48000, 16), 600000, std::nullopt, 2);
-        show.revision()["lengthFrames"] = 600000;
-    }
-};
+using SourceMetadataChange =
+    ChangedSourceExport<std::tuple<std::pair<const char*, std::function<void(const fs::path&)>>, When>>;
 
 TEST_P(SourceMetadataChange, ExportsTheInspectedAudio) {
     const auto& apply = std::get<0>(GetParam()).second;
     const auto when = std::get<1>(GetParam());
-    const auto source = show.path("songs/a/bass.wav");
     const auto loaded = show.load();
-    const auto audio = readFile(source).substr(readFile(source).size() - 1200000);
+    const auto inspected = readFile(source());
+    const auto audio = inspected.substr(inspected.size() - 1200000);
 
-    auto calls = WriteCalls::system();
-    std::atomic<bool> changed{false};
-    if (when == When::betweenLoadAndExport) {
-        apply(source);
-        changed = true;
-    } else {
-        calls.pwrite = [&, real = calls.pwrite](int descriptor, const void* bytes, size_t size,
-                                                off_t offset) {
-            const auto output = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
-            if (output.filename() == "bass.wav" && offset + static_cast<off_t>(size) > 44 &&
-                !changed.exchange(true))
-                apply(source);
-            return real(descriptor, bytes, size, offset);
-        };
-    }
-    std::string message;
-    {
-        ScopedWriteCalls scoped(calls);
-        message = messageOf([&] { Velmora::exportShow(loaded, out / "pkg"); });
-    }
-    ASSERT_TRUE(changed.load()) << "the change was never made";
+    const auto message = exportChanging(loaded, when, apply);
+    if (HasFailure()) return;
     EXPECT_EQ(message, "(no failure)");
     const auto exported = readFile(out / "pkg/Songs/e1/bass.wav");
     ASSERT_EQ(exported.size(), 44 + audio.size());
