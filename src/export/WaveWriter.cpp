@@ -53,11 +53,10 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
     const auto source = openRegular(stem.source);
     const auto opened = identityOf(source.get());
     if (!opened) throwPlatformError("read", stem.source);
-    // A source in the very state it was fingerprinted in at loading still holds that content: the
-    // fingerprint taken then stands, and the file is read once here, by the copy.
-    if (!(stem.fingerprinted && *stem.fingerprinted == *opened))
-        require(fingerprint(source, stem.source) == *stem.sha256,
-                [&] { return name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。"; });
+    // Usually the source is still in the state it was fingerprinted in at loading: the fingerprint
+    // taken then stands, and the file is read once here, by the copy.
+    require(holdsLoadedContent(stem, source, opened),
+            [&] { return name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。"; });
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileHandle.h"
 #include "base/FileIdentity.h"
 
 namespace oravi {
@@ -43,6 +44,11 @@ struct Stem {
     // "bass · 480000 frames · set manually", in the current language.
     std::string differenceLabel() const;
 };
+
+// Whether `source`, the stem's file opened again and found in `state`, still holds the content
+// fingerprinted at loading (`sha256`, which must be present): at once when `state` is the one
+// recorded then, otherwise by fingerprinting the file again. A read failure is thrown.
+bool holdsLoadedContent(const Stem& stem, const FileHandle& source, const std::optional<FileIdentity>& state);
 
 // The manifest form: everything but source, dataOffset and payloadBytes; absent optionals omitted.
 void to_json(nlohmann::json& out, const Stem& stem);

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "base/FileIdentity.h"
-#include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "package/TimelineReader.h"
@@ -44,15 +43,14 @@ std::string changedSinceLoading(const Stem& stem) {
                   "\"" + stem.sourceName + "\" changed after loading. Reload the worksheet.");
 }
 
-// The levels shown for a stem belong to the content it was inspected with. A file still in the state
-// recorded when loading fingerprinted it holds that content; any other state (a touch, a rewrite, a
-// file saved over the name) is settled by fingerprinting the open file again, which costs a second
-// read only then. Returns the state to compare with once measured.
+// The levels shown for a stem belong to the content it was inspected with; a file in another state
+// than at loading (a touch, a rewrite, a file saved over the name) costs a second read only then.
+// Returns the state to compare with once measured.
 std::optional<FileIdentity> requireLoadedContent(const Stem& stem, const FileHandle& file) {
     const auto state = identityOf(file.get());
-    if (!stem.sha256) return state;  // never fingerprinted: measured as it is
-    if (!(state && stem.fingerprinted && *state == *stem.fingerprinted))
-        require(fingerprint(file, stem.source) == *stem.sha256, [&] { return changedSinceLoading(stem); });
+    // A stem never fingerprinted is measured as it is.
+    if (stem.sha256)
+        require(holdsLoadedContent(stem, file, state), [&] { return changedSinceLoading(stem); });
     return state;
 }
 
