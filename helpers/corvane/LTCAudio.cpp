@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/OutputFile.h"
+#include "wav/WaveHeader.h"
 
 namespace corvane {
 
@@ -28,27 +29,6 @@ LTC_TV_STANDARD standardFor(std::int64_t fps) {
         default:
             throw std::runtime_error("LTC needs 24, 25 or 30 fps, not " + std::to_string(fps) + ".");
     }
-}
-
-void put32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::vector<std::uint8_t> header(std::int64_t sampleRate, std::uint64_t dataBytes) {
-    std::vector<std::uint8_t> bytes(44, 0);
-    std::memcpy(bytes.data(), "RIFF", 4);
-    put32(&bytes[4], static_cast<std::uint32_t>(36 + dataBytes));
-    std::memcpy(&bytes[8], "WAVEfmt ", 8);
-    put32(&bytes[16], 16);
-    bytes[20] = 1;  // integer PCM
-    bytes[22] = 1;  // mono
-    put32(&bytes[24], static_cast<std::uint32_t>(sampleRate));
-    put32(&bytes[28], static_cast<std::uint32_t>(sampleRate * 3));
-    bytes[32] = 3;   // block align
-    bytes[34] = 24;  // bits per sample
-    std::memcpy(&bytes[36], "data", 4);
-    put32(&bytes[40], static_cast<std::uint32_t>(dataBytes));
-    return bytes;
 }
 
 struct EncoderFree {
@@ -77,8 +57,8 @@ void encode(oravi::OutputFile& file, std::int64_t sampleRate, std::int64_t fps, 
     time.frame = static_cast<unsigned char>(start % fps);
     ltc_encoder_set_timecode(encoder.get(), &time);
 
-    const auto dataBytes = static_cast<std::uint64_t>(frames) * 3;
-    const auto head = header(sampleRate, dataBytes);
+    // 24-bit mono integer PCM.
+    const auto head = oravi::waveHeader(1, 1, sampleRate, 24, frames);
     file.write(head.data(), head.size(), 0);
 
     const double scale = std::pow(10.0, ltcLevelDBFS / 20.0) * 8388607.0 / 127.0;
@@ -99,6 +79,11 @@ void encode(oravi::OutputFile& file, std::int64_t sampleRate, std::int64_t fps, 
         offset += block.size();
         done += count;
         ltc_encoder_inc_timecode(encoder.get());
+    }
+    // An odd count of frames leaves the data chunk odd: its pad byte closes the file.
+    if (frames % 2 != 0) {
+        const std::uint8_t pad = 0;
+        file.write(&pad, 1, offset);
     }
     file.finish();
 }

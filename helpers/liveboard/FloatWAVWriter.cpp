@@ -10,56 +10,27 @@
 #include <utility>
 #include <vector>
 
+#include "wav/WaveHeader.h"
+
 namespace oravi::liveboard {
 
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "samples are written as they lie in memory");
 
-// RIFF header, an 18-byte fmt chunk (format 3 carries cbSize), fact, then the data chunk header.
-constexpr std::uint64_t headerBytes = 12 + 8 + 18 + 8 + 4 + 8;
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void putID(std::vector<std::uint8_t>& out, const char (&id)[5]) { out.insert(out.end(), id, id + 4); }
-
 }  // namespace
 
 FloatWAVWriter::FloatWAVWriter(const std::filesystem::path& path, std::uint16_t channels,
                                std::uint32_t sampleRate, std::uint64_t frames)
     : path_(path), channels_(channels), frames_(frames) {
-    const std::uint64_t blockAlign = 4ull * channels;
-    const std::uint64_t dataBytes = frames * blockAlign;
-    if (channels == 0 || blockAlign > 0xFFFF || dataBytes + headerBytes - 8 > 0xFFFFFFFFull)
+    if (channels == 0) throw std::runtime_error("A render needs at least one lane.");
+    std::vector<std::uint8_t> header;
+    try {
+        header = waveHeader(3, channels, sampleRate, 32, static_cast<std::int64_t>(frames));
+    } catch (const std::exception&) {
         throw std::runtime_error(
             "The render would not fit in one WAV file (4 GiB); render fewer frames or only --lanes foh.");
-
-    std::vector<std::uint8_t> header;
-    putID(header, "RIFF");
-    put32(header, static_cast<std::uint32_t>(headerBytes - 8 + dataBytes));
-    putID(header, "WAVE");
-    putID(header, "fmt ");
-    put32(header, 18);
-    put16(header, 3);
-    put16(header, channels);
-    put32(header, sampleRate);
-    put32(header, static_cast<std::uint32_t>(sampleRate * blockAlign));
-    put16(header, static_cast<std::uint16_t>(blockAlign));
-    put16(header, 32);
-    put16(header, 0);
-    putID(header, "fact");
-    put32(header, 4);
-    put32(header, static_cast<std::uint32_t>(frames));
-    putID(header, "data");
-    put32(header, static_cast<std::uint32_t>(dataBytes));
-
+    }
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor_ < 0)
         throw std::system_error(errno, std::generic_category(), "Could not create \"" + path.string() + "\"");

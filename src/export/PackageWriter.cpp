@@ -43,8 +43,11 @@ void requireCurrentTempo(const std::vector<ScheduledSong>& songs, const LoadedSh
         } catch (const std::exception&) {
         }
         require(fresh && *fresh == *scan.tempo, [&] {
-            return song.title + "的「" + *midiFile +
-                   "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。";
+            return uiText(song.title + "的「" + *midiFile +
+                              "」載入後已變更或無法讀取。請先另存尚未儲存的調整，再重新載入工作單。",
+                          "The tempo file \"" + *midiFile + "\" of \"" + song.title +
+                              "\" changed or cannot be read since loading. Save any unsaved changes as a "
+                              "copy, then load the worksheet again.");
         });
     }
 }
@@ -102,11 +105,12 @@ PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destina
         sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
     require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) ||
               isSameOrInside(parent, sourceFolder)),
-            "請把演出包匯出到來源工作單資料夾以外的位置。");
+            "請把演出包匯出到來源工作單資料夾以外的位置。",
+            "Export the show package to a place outside the worksheet's folder.");
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target);
-    require(!exists, "已存在同名演出包，請用新名稱。");
+    require(!exists, "已存在同名演出包，請用新名稱。", "A show package of that name exists already. Choose a new name.");
     return {parent, target};
 }
 
@@ -193,7 +197,7 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
         if (jobs[j].stem) continue;
         const auto& song = songs[jobs[j].song];
         try {
-            require(show.scan(song.entry).tempo.has_value(), [&] { return song.title + "缺tempo map。"; });
+            require(show.scan(song.entry).tempo.has_value(), [&] { return uiText(song.title + "缺tempo map。", "\"" + song.title + "\" has no tempo map."); });
             makeFolders(staging / song.folder);
             fingerprintsOf[jobs[j].song].resize(song.stems.size() + 3);
         } catch (...) {
@@ -300,8 +304,11 @@ void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
         staging.moveInto(destination.target);
     } catch (const PlatformError& failure) {
         const int error = failure.code().value();
-        if (error == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
-        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。");
+        if (error == EEXIST) throw ShowError(uiText("已有同名演出包，原有檔案保留。",
+                                                  "A show package of that name exists already; it was left as it is."));
+        throw ShowError(uiText("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。",
+                               "The show package could not be moved into place (system error " +
+                                   std::to_string(error) + ")."));
     }
     // The package is in place and complete; a failure to flush the parent's entry only weakens
     // its durability, so it is not reported as a failed export.

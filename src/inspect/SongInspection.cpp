@@ -5,6 +5,7 @@
 
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
+#include "inspect/InspectionTexts.h"
 #include "base/Parallel.h"
 #include "base/UnicodeText.h"
 #include "inspect/FolderListing.h"
@@ -18,6 +19,17 @@ namespace oravi::Velmora {
 namespace {
 
 constexpr std::int64_t clickBound = 50000;
+
+// "50,000": the bound as the message has always written it.
+std::string groupedDigits(std::int64_t value) {
+    const auto digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
 
 // Stems, placements without a file, stem problems, role conflicts and identical-content notes.
 // Throws for a folder that cannot be listed or holds the wrong number of files.
@@ -33,17 +45,18 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
     if (scan.revision.stems) {
         const std::set<std::string> listed(names.begin(), names.end());
         for (const auto& [name, placement] : *scan.revision.stems)  // std::map: already ascending
-            if (!listed.count(name)) scan.problems.push_back("找不到已指定的stem「" + name + "」。");
+            if (!listed.count(name)) scan.problems.push_back(stored(InspectionTexts::namedStemMissing, {name}));
     }
     for (const auto& stem : scan.stems)
-        for (const auto& problem : stem.problems) scan.problems.push_back(stem.sourceName + " · " + problem);
+        for (const auto& problem : stem.problems)
+            scan.problems.push_back(stored(InspectionTexts::stemProblem, {stem.sourceName, problem}));
 
     std::map<std::string, int> roleCounts;
     for (const auto& stem : scan.stems)
         if (!stem.role.empty()) ++roleCounts[stem.role];
     for (const auto& [role, count] : roleCounts)
         if (count > 1)
-            scan.problems.push_back(role + "有多個stem，請指定不同的角色，或在來源DAW先合成一個stem。");
+            scan.problems.push_back(stored(InspectionTexts::roleTwice, {role}));
 
     std::map<std::string, std::vector<std::string>> namesByContent;
     for (const auto& stem : scan.stems)
@@ -56,7 +69,7 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
         for (const auto& name : group) joined += (joined.empty() ? "" : "／") + name;
         identical.insert(joined);
     }
-    for (const auto& joined : identical) scan.notes.push_back("內容完全相同的檔案 · " + joined);
+    for (const auto& joined : identical) scan.notes.push_back(stored(InspectionTexts::identicalContent, {joined}));
 }
 
 TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
@@ -70,7 +83,7 @@ TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
         return map;
     }
     revision.tempo->validate();
-    scan.tempoLabel = "工作單事件";
+    scan.tempoLabel = stored(InspectionTexts::tempoFromWorksheet);
     return *revision.tempo;
 }
 
@@ -82,10 +95,11 @@ void checkLength(RevisionScan& scan, const ShowProject& project) {
     const auto requested = scan.revision.lengthFrames.value_or(latestEnd);
     scan.songFrames = requested >= 1 && requested <= limit ? requested : 0;
     if (scan.songFrames == 0 || scan.songFrames < latestEnd)
-        scan.problems.push_back("輸出長度須涵蓋每個stem與尾音，上限60分鐘。");
+        scan.problems.push_back(
+            stored(InspectionTexts::lengthUncovered, {std::to_string(ShowRules::longestSongMinutes)}));
     for (const auto& stem : scan.stems)
         if (stem.frames != scan.stems.front().frames) {
-            scan.notes.push_back("stem原始長度不同。匯出只補靜音，完整保留各軌音訊。");
+            scan.notes.push_back(stored(InspectionTexts::lengthsDiffer));
             break;
         }
 }
@@ -95,12 +109,12 @@ void checkTempo(RevisionScan& scan, const ShowProject& project) {
     const SampleClock clock(tempo, project.sampleRate);
     const auto lastTick = clock.lastTickBefore(scan.songFrames);
     if (tempo.tempos.back().tick > lastTick || tempo.meters.back().tick > lastTick)
-        scan.problems.push_back("速度或拍號事件落在音訊範圍外。");
+        scan.problems.push_back(stored(InspectionTexts::tempoOutsideAudio));
     for (const auto& cue : scan.revision.cues)
         if (cue.tick < 0 || cue.tick > lastTick || unicode::trimmed(cue.name).empty())
-            scan.problems.push_back("Cue「" + cue.name + "」缺名稱或超出音訊範圍。");
+            scan.problems.push_back(stored(InspectionTexts::cueUnusable, {cue.name}));
     if (clock.clickCount(lastTick) > clickBound)
-        scan.problems.push_back("單曲click事件超過50,000，請檢查拍號或速度。");
+        scan.problems.push_back(stored(InspectionTexts::tooManyClicks, {groupedDigits(clickBound)}));
 }
 
 }  // namespace
@@ -121,7 +135,7 @@ RevisionScan inspect(const ShowProject::Revision& revision, const std::filesyste
     } catch (const std::exception& error) {
         scan.problems.push_back(error.what());
         scan.tempo.reset();
-        scan.tempoLabel = "未設定";
+        scan.tempoLabel = stored(InspectionTexts::tempoNotSet);
     }
     checkLength(scan, project);
     if (scan.tempo) {

@@ -4,6 +4,7 @@
 #include "base/GuardedFiles.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
+#include "inspect/InspectionTexts.h"
 #include "inspect/SuggestedRole.h"
 #include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
@@ -18,7 +19,7 @@ Stem readFailure(Stem stem, const std::string& reason, bool keepNotes) {
     failed.sourceName = std::move(stem.sourceName);
     failed.role = std::move(stem.role);
     failed.source = std::move(stem.source);
-    failed.placement = "讀取失敗";
+    failed.placement = stored(InspectionTexts::placementUnread);
     failed.problems = std::move(stem.problems);
     failed.problems.push_back(reason);
     if (keepNotes) failed.notes = std::move(stem.notes);
@@ -50,33 +51,34 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
     if (placement && placement->frames) {
         const auto frames = *placement->frames;
         if (frames >= 0 && frames <= limit) {
-            stem.placement = "人工指定";
+            stem.placement = stored(InspectionTexts::placementManual);
             start = frames;
         } else {
-            stem.placement = "起點待確認";
-            stem.problems.push_back("偏移" + std::to_string(frames) + "超出範圍，可填0至" +
-                                    std::to_string(limit) + " samples（60分鐘）。");
+            stem.placement = stored(InspectionTexts::placementUnconfirmed);
+            stem.problems.push_back(stored(InspectionTexts::offsetOutOfRange,
+                                           {std::to_string(frames), std::to_string(limit),
+                                            std::to_string(ShowRules::longestSongMinutes)}));
             return;
         }
     } else if (revision.bwfOrigin) {
         const auto origin = *revision.bwfOrigin;
         if (bext && bext->timeReference >= origin &&
             bext->timeReference - origin <= static_cast<std::uint64_t>(limit)) {
-            stem.placement = "BWF時間戳";
+            stem.placement = stored(InspectionTexts::placementBWF);
             start = static_cast<std::int64_t>(bext->timeReference - origin);
         }
     } else if (revision.commonStart.value_or(false)) {
-        stem.placement = "已確認共同起點";
+        stem.placement = stored(InspectionTexts::placementCommon);
         start = 0;
-        if (bext) stem.notes.push_back("保留原BWF時間戳供核對，依工作單共同起點放置。");
+        if (bext) stem.notes.push_back(stored(InspectionTexts::bwfKeptForReference));
     }
     if (!start) {
-        stem.placement = "起點待確認";
-        stem.problems.push_back("起點未確認。請指定sample偏移、有效的BWF起點或共同bounce起點。");
+        stem.placement = stored(InspectionTexts::placementUnconfirmed);
+        stem.problems.push_back(stored(InspectionTexts::startUnconfirmed));
         return;
     }
     stem.startFrame = start;
-    if (*start > 0) stem.notes.push_back("開始前補" + std::to_string(*start) + " frames，不移動檔內音訊。");
+    if (*start > 0) stem.notes.push_back(stored(InspectionTexts::paddedBefore, {std::to_string(*start)}));
 }
 
 Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revision,
@@ -88,8 +90,7 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     const auto rawName = url.filename().string();
     stem.sourceName = decodeUTF8Lossy(rawName);
     if (stem.sourceName != rawName)
-        stem.problems.push_back(
-            uiText("檔名不是有效的UTF-8，請改名。", "The file name is not valid UTF-8. Rename the file."));
+        stem.problems.push_back(stored(InspectionTexts::nameNotUTF8));
     const auto limit = ShowRules::longestSongFrames(project.sampleRate);
 
     std::optional<ShowProject::Placement> placement;
@@ -106,11 +107,11 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
             if (row.role == role) return &row;
         return nullptr;
     };
-    if (stem.role == "click" || stem.role == "ltc") {
-        stem.problems.push_back("click由速度圖產生，LTC需另行交接。請將來源參考檔移出stem資料夾。");
+    if (ShowRules::isReservedRole(stem.role)) {
+        stem.problems.push_back(stored(InspectionTexts::reservedRole));
         stem.role.clear();
     } else if (!firstRowFor(stem.role)) {
-        stem.problems.push_back("未辨識輸出角色。請在工作單指定角色。");
+        stem.problems.push_back(stored(InspectionTexts::unknownRole));
     }
     const ShowProject::Patch* patchRow = firstRowFor(stem.role);
 
@@ -122,19 +123,18 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     }
     const auto& walk = header.result;
     if (!isUsable(walk, limit))
-        return readFailure(std::move(stem),
-                           uiText("WAV資料不完整，或超出單軌60分鐘限制。",
-                                  "The WAV data is incomplete or longer than the 60-minute limit per stem."),
-                           false);
+        return readFailure(
+            std::move(stem),
+            stored(InspectionTexts::incompleteOrTooLong, {std::to_string(ShowRules::longestSongMinutes)}), false);
     const auto& format = *walk.format;
     if (!isSupportedFormat(format))
-        stem.problems.push_back("支援mono／stereo PCM16/24/32及32-bit float RIFF WAV/BWF。");
+        stem.problems.push_back(stored(InspectionTexts::unsupportedEncoding));
     if (static_cast<std::int64_t>(format.sampleRate) != project.sampleRate)
-        stem.problems.push_back("取樣率" + std::to_string(format.sampleRate) + "與Show的" +
-                                std::to_string(project.sampleRate) + "不符，請先在來源DAW確認並轉換。");
+        stem.problems.push_back(stored(InspectionTexts::sampleRateMismatch,
+                                       {std::to_string(format.sampleRate), std::to_string(project.sampleRate)}));
     if (patchRow && patchRow->ports.size() != format.channels)
-        stem.problems.push_back(std::to_string(format.channels) + "聲道與" +
-                                std::to_string(patchRow->ports.size()) + "路輸出不符。");
+        stem.problems.push_back(stored(InspectionTexts::channelsMismatch,
+                                       {std::to_string(format.channels), std::to_string(patchRow->ports.size())}));
 
     placeStart(stem, placement, revision, walk.bext, limit);
 

@@ -15,6 +15,13 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+// A bound as written in a message: "-1", "0.5".
+std::string bound(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 }  // namespace
 
 std::string unmeasuredWarning() {
@@ -41,7 +48,8 @@ std::vector<std::string> levelWarnings(const StemLevels& levels) {
                                   "clipping: " + count + " samples, the first at " + at + " s"));
     }
     if (levels.truePeak > truePeakCeiling)
-        warnings.push_back(uiText("真峰值高於-1 dBTP", "true peak above -1 dBTP"));
+        warnings.push_back(uiText("真峰值高於" + bound(truePeakCeiling) + " dBTP",
+                                  "true peak above " + bound(truePeakCeiling) + " dBTP"));
     if (isSilent(levels)) warnings.push_back(uiText("無聲", "silent"));
     for (std::size_t channel = 0; channel < levels.dcOffset.size(); ++channel) {
         const auto offset = levels.dcOffset[channel];

@@ -1,17 +1,36 @@
 #include "model/ShowRules.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "base/Messages.h"
+
 namespace oravi {
 
 bool ShowRules::isAllowedSampleRate(std::int64_t sampleRate) {
-    return sampleRate == 44100 || sampleRate == 48000 || sampleRate == 88200 || sampleRate == 96000;
+    return std::find(allowedSampleRates.begin(), allowedSampleRates.end(), sampleRate) != allowedSampleRates.end();
+}
+
+std::string ShowRules::allowedSampleRatesText() {
+    const bool english = ShowLanguage::english();
+    std::string text;
+    for (std::size_t i = 0; i < allowedSampleRates.size(); ++i) {
+        if (i > 0) text += i + 1 < allowedSampleRates.size() ? (english ? ", " : "、") : (english ? " or " : "或");
+        char kilohertz[16];
+        std::snprintf(kilohertz, sizeof kilohertz, "%g", static_cast<double>(allowedSampleRates[i]) / 1000.0);
+        text += kilohertz;
+    }
+    return text + " kHz";
 }
 
 bool ShowRules::isMonoOrStereo(std::size_t portCount) { return portCount == 1 || portCount == 2; }
 
+bool ShowRules::isReservedRole(std::string_view role) { return role == clickRole || role == ltcRole; }
+
 bool ShowRules::routesSafely(const std::string& role, ShowProject::Destination destination) {
     using Destination = ShowProject::Destination;
-    const bool toIEM = role == "click" || role == "guide";
-    const bool toControl = role == "ltc";
+    const bool toIEM = role == clickRole || role == guideRole;
+    const bool toControl = role == ltcRole;
     return (!toIEM || destination == Destination::iem) && (!toControl || destination == Destination::control);
 }
 

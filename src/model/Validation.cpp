@@ -65,11 +65,11 @@ void checkPatch(const ShowProject& project) {
             return uiText(role + "必須與FOH音樂輸出隔離。",
                           role + " must be kept apart from the FOH music outputs.");
         });
-        require((role != "click" && role != "ltc") || row.ports.size() == 1,
+        require(!ShowRules::isReservedRole(role) || row.ports.size() == 1,
                 [&] { return uiText(role + "須為mono。", role + " must be mono."); });
     }
     bool hasClick = false;
-    for (const auto& row : project.patch) hasClick = hasClick || row.role == "click";
+    for (const auto& row : project.patch) hasClick = hasClick || row.role == ShowRules::clickRole;
     require(hasClick, "請指定click的IEM輸出。", "Give the click an IEM output.");
 }
 
@@ -109,14 +109,18 @@ void validate(const ShowProject& project) {
     require(project.schema == 1, "此工作單格式版本不支援。",
             "This worksheet format version is not supported.");
     require(!unicode::trimmed(project.title).empty(), "請填演出名稱。", "Enter the show name.");
-    require(ShowRules::isAllowedSampleRate(project.sampleRate), "取樣率須為44.1、48、88.2或96 kHz。",
-            "The sample rate must be 44.1, 48, 88.2 or 96 kHz.");
+    require(ShowRules::isAllowedSampleRate(project.sampleRate), [] {
+        return uiText("取樣率須為" + ShowRules::allowedSampleRatesText() + "。",
+                      "The sample rate must be " + ShowRules::allowedSampleRatesText() + ".");
+    });
     require(isOneOf(project.timecodeFPS, {24, 25, 30}), "本版支援24、25、30 fps non-drop參照。",
             "This version supports 24, 25 and 30 fps non-drop references.");
     require(!project.songs.empty() && !project.setlist.empty(), "至少需要一首歌和一筆歌單項目。",
             "At least one song and one setlist entry are needed.");
-    require(project.songs.size() <= 500 && project.setlist.size() <= 500, "單一工作單最多500首。",
-            "A worksheet holds at most 500 songs.");
+    require(project.songs.size() <= ShowRules::mostSongs && project.setlist.size() <= ShowRules::mostSongs, [] {
+        const auto most = std::to_string(ShowRules::mostSongs);
+        return uiText("單一工作單最多" + most + "首。", "A worksheet holds at most " + most + " songs.");
+    });
     checkIDs(idsOf(project.songs, &ShowProject::Song::id), {"歌曲", "Song"});
     checkIDs(idsOf(project.setlist, &ShowProject::SetEntry::id), {"歌單", "Setlist"});
     checkIDs(idsOf(project.patch, &ShowProject::Patch::role), {"輸出角色", "Output role"});

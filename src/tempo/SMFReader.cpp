@@ -14,8 +14,6 @@ namespace oravi {
 
 namespace {
 
-const std::string incomplete = "MIDI資料不完整。";
-
 // A cursor over the whole file or over one track's bytes.
 class MIDIReader {
 public:
@@ -56,7 +54,7 @@ public:
             const auto byte = static_cast<std::uint8_t>(be(1));
             value = (value << 7) | (byte & 0x7F);
             if (byte < 0x80) return value;
-            require(taken < 4, "MIDI delta time超出4 bytes。");
+            require(taken < 4, "MIDI delta time超出4 bytes。", "A MIDI delta time is longer than 4 bytes.");
         }
     }
 
@@ -71,7 +69,7 @@ public:
     }
 
 private:
-    void need(std::uint64_t count) const { require(count <= remaining(), incomplete); }
+    void need(std::uint64_t count) const { require(count <= remaining(), "MIDI資料不完整。", "The MIDI data is incomplete."); }
 
     std::span<const std::uint8_t> data_;
     std::size_t offset_ = 0;
@@ -88,20 +86,20 @@ void readMetaEvent(MIDIReader& track, std::int64_t tick, EventTables& tables, bo
     if (type == 0x51 && length == 3) {
         const std::int64_t value = track.be(3);
         const auto [stored, inserted] = tables.tempos.try_emplace(tick, value);
-        require(inserted || stored->second == value, "同一tick有衝突的MIDI速度。");
+        require(inserted || stored->second == value, "同一tick有衝突的MIDI速度。", "The MIDI file has two different tempos on one tick.");
     } else if (type == 0x58 && length == 4) {
         const std::int64_t numerator = track.be(1);
         const auto exponent = track.be(1);
         track.skip(2);  // MIDI clocks per click and 32nd notes per quarter: not part of the map
-        require(exponent < 7, "MIDI拍號分母超出支援範圍。");
+        require(exponent < 7, "MIDI拍號分母超出支援範圍。", "A MIDI meter denominator is out of the supported range.");
         const MeterEvent meter{tick, numerator, std::int64_t{1} << exponent};
         const auto [stored, inserted] = tables.meters.try_emplace(tick, meter);
-        require(inserted || stored->second == meter, "同一tick有衝突的MIDI拍號。");
+        require(inserted || stored->second == meter, "同一tick有衝突的MIDI拍號。", "The MIDI file has two different meters on one tick.");
     } else if (type == 0x2F && length == 0) {
-        require(track.remaining() == 0, "MIDI End of Track後還有資料。");
+        require(track.remaining() == 0, "MIDI End of Track後還有資料。", "A MIDI track has data after its End of Track.");
         endOfTrackSeen = true;
     } else if (type == 0x2F || type == 0x51 || type == 0x58) {
-        throw ShowError("MIDI tempo／meter事件長度不合法。");
+        throw ShowError(uiText("MIDI tempo／meter事件長度不合法。", "A MIDI tempo or meter event has a wrong length."));
     } else {
         track.skip(length);
     }
@@ -113,24 +111,24 @@ void readTrack(MIDIReader track, EventTables& tables) {
     bool endOfTrackSeen = false;
     while (true) {
         if (track.remaining() == 0) {
-            require(endOfTrackSeen, "MIDI軌缺少End of Track。");
+            require(endOfTrackSeen, "MIDI軌缺少End of Track。", "A MIDI track has no End of Track.");
             return;
         }
         tick += track.vlq();
-        require(tick <= largestTick, "MIDI事件超出支援的tick範圍。");
+        require(tick <= largestTick, "MIDI事件超出支援的tick範圍。", "A MIDI event lies beyond the supported tick range.");
 
         std::uint8_t status = track.peek();
         if (status >= 0x80) {
             track.skip(1);
         } else {
-            require(runningStatus != 0, "MIDI running status不合法。");
+            require(runningStatus != 0, "MIDI running status不合法。", "The MIDI file uses running status without a status byte.");
             status = runningStatus;
         }
 
         if (status <= 0xEF) {
             runningStatus = status;
             const std::size_t dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
-            for (std::size_t i = 0; i < dataBytes; ++i) require(track.be(1) < 0x80, "MIDI通道訊息不合法。");
+            for (std::size_t i = 0; i < dataBytes; ++i) require(track.be(1) < 0x80, "MIDI通道訊息不合法。", "A MIDI channel message is malformed.");
         } else if (status == 0xF0 || status == 0xF7) {
             track.skip(track.vlq());
             runningStatus = 0;
@@ -138,7 +136,7 @@ void readTrack(MIDIReader track, EventTables& tables) {
             readMetaEvent(track, tick, tables, endOfTrackSeen);
             runningStatus = 0;
         } else {
-            throw ShowError("MIDI事件類型不合法。");
+            throw ShowError(uiText("MIDI事件類型不合法。", "The MIDI file holds an event of an unknown kind."));
         }
     }
 }
@@ -148,23 +146,24 @@ void readTrack(MIDIReader track, EventTables& tables) {
 TempoMap TempoMap::readSMF(const std::vector<std::uint8_t>& bytes) {
     MIDIReader file(bytes);
 
-    require(file.chunkTypeIs("MThd"), "缺少MIDI標頭。");
+    require(file.chunkTypeIs("MThd"), "缺少MIDI標頭。", "The MIDI file has no header.");
     const auto headerLength = file.be(4);
-    require(headerLength >= 6, "MIDI標頭長度不合法。");
+    require(headerLength >= 6, "MIDI標頭長度不合法。", "The MIDI header has a wrong length.");
     const auto format = file.be(2);
     const auto trackCount = file.be(2);
     const auto division = file.be(2);
     require((format == 0 || format == 1) && trackCount >= 1 && trackCount <= 256 &&
                 (format == 1 || trackCount == 1) && division >= 1 && division <= 32767,
-            "支援PPQ時間基準的SMF Type 0或1。");
+            "支援PPQ時間基準的SMF Type 0或1。",
+            "Only Standard MIDI Files of type 0 or 1 with a PPQ time base are supported.");
     file.skip(headerLength - 6);
 
     EventTables tables;
     for (std::uint32_t i = 0; i < trackCount; ++i) {
-        require(file.chunkTypeIs("MTrk"), "找不到MIDI軌。");
+        require(file.chunkTypeIs("MTrk"), "找不到MIDI軌。", "A MIDI track is missing.");
         readTrack(file.slice(file.be(4)), tables);
     }
-    require(file.remaining() == 0, "MIDI軌後仍有未宣告的資料。");
+    require(file.remaining() == 0, "MIDI軌後仍有未宣告的資料。", "The MIDI file has data after its last track.");
 
     tables.tempos.try_emplace(0, 500000);  // 120 quarter notes per minute
     tables.meters.try_emplace(0, MeterEvent{0, 4, 4});

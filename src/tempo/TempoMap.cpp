@@ -24,17 +24,21 @@ bool isPowerOfTwoUpTo64(std::int64_t value) {
 }  // namespace
 
 void TempoMap::validate() const {
-    require(ppq >= 1 && ppq <= 32767, "MIDI PPQ須在1至32767。");
+    require(ppq >= 1 && ppq <= 32767, "MIDI PPQ須在1至32767。", "The MIDI PPQ must lie between 1 and 32767.");
     require(!tempos.empty() && tempos.front().tick == 0 && !meters.empty() && meters.front().tick == 0,
-            "速度與拍號都須從tick 0開始。");
+            "速度與拍號都須從tick 0開始。", "Both the tempo and the meter must start at tick 0.");
     for (const auto& tempo : tempos)
         require(tempo.microsecondsPerQuarter >= 1 && tempo.microsecondsPerQuarter <= 0xFFFFFF,
-                "MIDI速度超出可表示範圍。");
+                "MIDI速度超出可表示範圍。", "A tempo is out of the range a MIDI file can hold.");
     for (const auto& meter : meters)
         require(meter.numerator >= 1 && meter.numerator <= 255 && isPowerOfTwoUpTo64(meter.denominator) &&
                     (4 * ppq) % meter.denominator == 0,
-                "拍號超出支援範圍，或PPQ無法精確表示該拍號。");
-    const std::string orderMessage = "速度或拍號事件須照tick排序，每種事件在單一tick只能出現一次。";
+                "拍號超出支援範圍，或PPQ無法精確表示該拍號。",
+                "A meter is out of the supported range, or the PPQ cannot express it exactly.");
+    const auto orderMessage = [] {
+        return uiText("速度或拍號事件須照tick排序，每種事件在單一tick只能出現一次。",
+                      "Tempo and meter events must be in tick order, at most one of each kind on a tick.");
+    };
     require(ticksInRangeAndIncreasing(tempos), orderMessage);
     require(ticksInRangeAndIncreasing(meters), orderMessage);
 }

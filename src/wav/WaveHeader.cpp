@@ -24,24 +24,27 @@ void putID(std::vector<std::uint8_t>& out, const char* id) {
 
 }  // namespace
 
-WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t depth, std::int64_t frames) {
+WaveLayout waveLayout(std::int64_t format, std::int64_t channels, std::int64_t depth, std::int64_t frames,
+                      std::uint64_t extraChunkBytes) {
     WaveLayout layout;
     const auto blockAlign = channels * depth / 8;
-    layout.headerBytes = format == 3 ? 58 : 44;
+    layout.headerBytes = (format == 3 ? 58 : 44) + extraChunkBytes;
     // Past 2^32 the RIFF size cannot be written; checked before multiplying far enough to overflow.
     require(
         frames >= 0 && blockAlign >= 0 &&
             (blockAlign == 0 || frames <= (std::int64_t{1} << 34) / std::max<std::int64_t>(blockAlign, 1)),
-        "音軌超出RIFF容量。");
+        "音軌超出RIFF容量。", "The track is too large for a RIFF WAV file.");
     layout.dataBytes = static_cast<std::uint64_t>(frames * blockAlign);
     layout.totalBytes = layout.headerBytes + layout.dataBytes + layout.dataBytes % 2;
-    require(layout.totalBytes - 8 < (std::uint64_t{1} << 32), "音軌超出RIFF容量。");
+    require(layout.totalBytes - 8 < (std::uint64_t{1} << 32), "音軌超出RIFF容量。",
+            "The track is too large for a RIFF WAV file.");
     return layout;
 }
 
 std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels, std::int64_t rate,
-                                     std::int64_t depth, std::int64_t frames) {
-    const auto layout = waveLayout(format, channels, depth, frames);
+                                     std::int64_t depth, std::int64_t frames,
+                                     std::span<const std::uint8_t> extraChunks) {
+    const auto layout = waveLayout(format, channels, depth, frames, extraChunks.size());
     const auto blockAlign = static_cast<std::uint64_t>(channels * depth / 8);
     std::vector<std::uint8_t> header;
     header.reserve(layout.headerBytes);
@@ -62,6 +65,7 @@ std::vector<std::uint8_t> waveHeader(std::int64_t format, std::int64_t channels,
         put32(header, 4);
         put32(header, static_cast<std::uint64_t>(frames));
     }
+    header.insert(header.end(), extraChunks.begin(), extraChunks.end());
     putID(header, "data");
     put32(header, layout.dataBytes);
     return header;

@@ -75,15 +75,18 @@ TEST_F(InspectCommand, ProblemsAreListedUnderTheirEntryAndSchedulingThenFails) {
     EXPECT_EQ(zh.err, "Song A／Revision v1 · " + unknownRole + "\n");
     EXPECT_EQ(zh.status, 1);
 
+    // The scan keeps the Chinese text; English shows its own words, the stem's name kept.
+    const std::string unknownRoleInEnglish =
+        "pad.wav · The output role was not recognised. Give the role in the worksheet.";
     const auto en = inspect("en");
     EXPECT_EQ(en.out,
               "e1 Song A / Revision v1: 3 stems, 48000 frames\n"
               "  To fix · " +
-                  unknownRole +
+                  unknownRoleInEnglish +
                   "\n"
                   "e2 Song B / Revision x: 0 stems, 48000 frames\n"
                   "  To fix · The song folder must hold 1 to 256 WAV/BWF files.\n");
-    EXPECT_EQ(en.err, "Song A／Revision v1 · " + unknownRole + "\n");
+    EXPECT_EQ(en.err, "Song A / Revision v1 · " + unknownRoleInEnglish + "\n");
     EXPECT_EQ(en.status, 1);
 }
 
@@ -105,7 +108,7 @@ TEST_F(InspectCommand, ASchedulingFailureComesAfterTheReport) {
     EXPECT_EQ(result.out,
               "e1 Song A / Revision v1: 2 stems, 48000 frames\n"
               "e2 Song B / Revision x: 2 stems, 48000 frames\n");
-    EXPECT_EQ(result.err, "Song B的timecode區段重疊或超出24小時。\n");
+    EXPECT_EQ(result.err, "The timecode block of \"Song B\" overlaps another one or runs past 24 hours.\n");
 }
 
 TEST_F(InspectCommand, AnExtraArgumentIsIgnored) {

@@ -91,7 +91,7 @@ TEST_F(StatusLine, IsRewrittenInPlaceAndClearedBeforeTheResult) {
     EXPECT_EQ(result.out, "Test Show · 1 songs · 8 files · pkg\n");
     EXPECT_NE(result.terminal.find("\r\033[1mInspecting\033[0m"), std::string::npos) << result.terminal;
     // Three files of one second: stereo 24-bit drums, mono 16-bit bass and click, with headers.
-    EXPECT_NE(result.terminal.find("\r\033[1mExporting\033[0m · 1 of 1 · 0.5 MB of 0.5 MB\033[K"),
+    EXPECT_NE(result.terminal.find("\r\033[1mExporting\033[0m · song 1 of 1 · 0.5 MB of 0.5 MB\033[K"),
               std::string::npos)
         << result.terminal;
     // The line ends cleared, so the terminal shows only what the command printed.
@@ -102,7 +102,7 @@ TEST_F(StatusLine, HonoursNoColorAndDumbTerminals) {
     const auto plain = runOnTerminal(
         exportArguments(), {{"ORAVI_SHOW_LANG", "en"}, {"TERM", "xterm"}, {"NO_COLOR", "1"}}, place.path());
     ASSERT_EQ(plain.status, 0) << plain.terminal;
-    EXPECT_NE(plain.terminal.find("\rExporting · 1 of 1 · 0.5 MB of 0.5 MB\033[K"), std::string::npos)
+    EXPECT_NE(plain.terminal.find("\rExporting · song 1 of 1 · 0.5 MB of 0.5 MB\033[K"), std::string::npos)
         << plain.terminal;
     EXPECT_EQ(plain.terminal.find("\033[1m"), std::string::npos) << plain.terminal;
 
@@ -119,7 +119,7 @@ TEST_F(StatusLine, AFailureIsPrintedOnACleanLine) {
         runOnTerminal(exportArguments(), {{"ORAVI_SHOW_LANG", "en"}, {"TERM", "xterm"}}, place.path());
     EXPECT_EQ(result.status, 1);
     // The terminal turns the line feed into CR LF.
-    EXPECT_TRUE(result.terminal.ends_with("\r\033[K已存在同名演出包，請用新名稱。\r\n")) << result.terminal;
+    EXPECT_TRUE(result.terminal.ends_with("\r\033[KA show package of that name exists already. Choose a new name.\r\n")) << result.terminal;
 }
 
 TEST_F(StatusLine, NothingOfItWhenStandardErrorIsNotATerminal) {

@@ -151,8 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Schedule, TheFirstProblemOfAScheduledRevisionStopsEverything) {
     auto loaded = show({{48000}, {48000, 0, 100}, {48000, 0, 200}});
     loaded.scans["s2"][0].problems = {"first problem", "second problem"};
+    {
+        test::ScopedLanguage zh("zh");
+        EXPECT_EQ(failure(loaded), "Song 2／Take 2 · first problem");
+    }
     test::ScopedLanguage en("en");
-    EXPECT_EQ(failure(loaded), "Song 2／Take 2 · first problem");
+    EXPECT_EQ(failure(loaded), "Song 2 / Take 2 · first problem");
 }
 
 TEST(Schedule, ProblemsComeBeforeOverlapAndTimecodeChecks) {

@@ -24,7 +24,7 @@ WAVParseError parseError(const Bytes& bytes) {
         return error;
     }
     ADD_FAILURE() << "parse accepted the buffer";
-    return WAVParseError::truncatedChunk("none");
+    return WAVParseError::tooShort();
 }
 
 TEST(WAVChunkReader, ReportsEveryPartOfAnOrdinaryBroadcastWave) {

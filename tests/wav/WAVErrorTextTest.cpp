@@ -45,8 +45,6 @@ TEST(WAVErrorText, EveryCaseReadsAsItsOwnSentenceInBothLanguages) {
          {"檔案不是RIFF格式。", "The file is not in RIFF format."}},
         {textsOf([] { return WAVParseError::notWAVE(); }),
          {"RIFF檔案的類型不是WAVE。", "The RIFF file is not of type WAVE."}},
-        {textsOf([] { return WAVParseError::truncatedChunk("data"); }),
-         {"區塊「data」不完整。", "The chunk \"data\" is cut short."}},
         {textsOf([&] { return parse(WAVParseError::notWAVE()); }),
          {"WAV標頭無效。RIFF檔案的類型不是WAVE。",
           "The WAV header is not valid. The RIFF file is not of type WAVE."}},
@@ -63,13 +61,13 @@ TEST(WAVErrorText, ErrorsCompareByCaseNotByTheLanguageTheyWereMadeIn) {
     std::optional<WAVFileHeaderError> chinese;
     {
         const test::ScopedLanguage language("zh");
-        chinese = WAVFileHeaderError(WAVParseError::truncatedChunk("LIST"));
+        chinese = WAVFileHeaderError(WAVParseError::notWAVE());
     }
     const test::ScopedLanguage language("en");
-    EXPECT_EQ(*chinese, WAVFileHeaderError(WAVParseError::truncatedChunk("LIST")));
-    EXPECT_NE(*chinese, WAVFileHeaderError(WAVParseError::truncatedChunk("data")));
+    EXPECT_EQ(*chinese, WAVFileHeaderError(WAVParseError::notWAVE()));
+    EXPECT_NE(*chinese, WAVFileHeaderError(WAVParseError::notRIFF()));
     EXPECT_NE(WAVFileHeaderError::unreadable(), WAVFileHeaderError::empty());
-    EXPECT_EQ(chinese->parseError()->chunkID(), "LIST");
+    EXPECT_EQ(chinese->parseError()->kind(), WAVParseError::Kind::notWAVE);
     EXPECT_FALSE(WAVFileHeaderError::empty().parseError().has_value());
 }
 

@@ -27,7 +27,7 @@ WAVFileHeaderError readError(const fs::path& path,
         return error;
     }
     ADD_FAILURE() << path << " was read";
-    return WAVFileHeaderError(WAVParseError::truncatedChunk("none"));
+    return WAVFileHeaderError(WAVParseError::tooShort());
 }
 
 std::size_t openDescriptors() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "wav/WaveHeader.h"
+
 namespace oravi::tools {
 
 namespace {
@@ -28,7 +30,6 @@ public:
         std::memcpy(&bytes_[at_], text, 4);
         at_ += 4;
     }
-    void u16(std::uint16_t value) { le(value, 2); }
     void u32(std::uint32_t value) { le(value, 4); }
     std::uint8_t* skip(std::size_t count) {
         auto* start = &bytes_[at_];
@@ -61,24 +62,9 @@ std::vector<std::uint8_t> waveHeader(const WaveFormat& format, std::uint64_t fra
     if (format.channels < 1 ||
         (format.bitsPerSample != 16 && format.bitsPerSample != 24 && format.bitsPerSample != 32))
         throw std::invalid_argument("unsupported WAV format");
-    const auto data = dataBytes(format, frames);
-    const auto bext = timeReference ? 8 + bextBodyBytes : 0;
-    const auto riff = 4 + (8 + 16) + bext + 8 + data + (data & 1);
-    if (riff > 0xFFFFFFFFULL) throw std::invalid_argument("WAV file larger than 4 GiB");
-
-    HeaderWriter out(12 + 8 + 16 + bext + 8);
-    out.tag("RIFF");
-    out.u32(static_cast<std::uint32_t>(riff));
-    out.tag("WAVE");
-    out.tag("fmt ");
-    out.u32(16);
-    out.u16(1);  // integer PCM
-    out.u16(static_cast<std::uint16_t>(format.channels));
-    out.u32(static_cast<std::uint32_t>(format.sampleRate));
-    out.u32(static_cast<std::uint32_t>(format.sampleRate * format.bytesPerFrame()));
-    out.u16(static_cast<std::uint16_t>(format.bytesPerFrame()));
-    out.u16(static_cast<std::uint16_t>(format.bitsPerSample));
+    std::vector<std::uint8_t> bext;
     if (timeReference) {
+        HeaderWriter out(8 + bextBodyBytes);
         out.tag("bext");
         out.u32(bextBodyBytes);
         auto* body = out.skip(bextBodyBytes);
@@ -89,10 +75,14 @@ std::vector<std::uint8_t> waveHeader(const WaveFormat& format, std::uint64_t fra
         for (int byte = 0; byte < 8; ++byte)
             body[bextTimeReferenceAt + byte] = static_cast<std::uint8_t>(*timeReference >> (8 * byte));
         body[bextVersionAt] = 1;
+        bext = out.done();
     }
-    out.tag("data");
-    out.u32(static_cast<std::uint32_t>(data));
-    return out.done();
+    try {
+        return oravi::waveHeader(1, format.channels, format.sampleRate, format.bitsPerSample,
+                                 static_cast<std::int64_t>(frames), bext);
+    } catch (const std::exception&) {
+        throw std::invalid_argument("WAV file larger than 4 GiB");
+    }
 }
 
 WaveFile::WaveFile(const std::filesystem::path& path, const WaveFormat& format, std::uint64_t frames,

@@ -10,24 +10,11 @@
 #include "app/cli/Interruption.h"
 #include "app/cli/StatusLine.h"
 #include "base/Messages.h"
+#include "base/StreamWrite.h"
 
 namespace oravi::commands {
 
 namespace {
-
-// Writes everything or returns the errno of the failed write.
-int writeAll(int descriptor, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return 0;
-}
 
 std::size_t terminalColumns() {
     winsize size{};
@@ -71,7 +58,7 @@ void Console::progress(const ProgressReport& report) {
         const auto label = progressStepLabel(report.step);
         if (text.starts_with(label)) text = "\033[1m" + label + "\033[0m" + text.substr(label.size());
     }
-    writeAll(STDERR_FILENO, "\r" + text + "\033[K");
+    writeToStream(STDERR_FILENO, "\r" + text + "\033[K");
     statusShown_ = true;
 }
 
@@ -79,20 +66,20 @@ bool Console::shouldStop() { return interruption() != 0; }
 
 void Console::clearStatus() {
     if (!statusShown_) return;
-    writeAll(STDERR_FILENO, "\r\033[K");
+    writeToStream(STDERR_FILENO, "\r\033[K");
     statusShown_ = false;
 }
 
 void Console::printLine(const std::string& line) {
     const std::lock_guard lock(mutex_);
     clearStatus();
-    if (const int error = writeAll(STDOUT_FILENO, line + "\n"); error != 0) throw OutputFailed(error);
+    if (const int error = writeToStream(STDOUT_FILENO, line + "\n"); error != 0) throw OutputFailed(error);
 }
 
 void Console::printError(const std::string& line) {
     const std::lock_guard lock(mutex_);
     clearStatus();
-    writeAll(STDERR_FILENO, line + "\n");
+    writeToStream(STDERR_FILENO, line + "\n");
 }
 
 }  // namespace oravi::commands

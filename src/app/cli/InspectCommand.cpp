@@ -2,6 +2,7 @@
 #include "app/cli/ShowSource.h"
 #include "base/Messages.h"
 #include "export/Schedule.h"
+#include "inspect/ShowLabels.h"
 
 namespace oravi::commands {
 
@@ -13,7 +14,7 @@ void inspect(const std::vector<std::string>& arguments, Console& console) {
         console.printLine(entry.id + " " + show.title(entry.song) + " / " + scan.revision.title + ": " +
                           std::to_string(scan.stems.size()) + " stems, " + std::to_string(scan.songFrames) +
                           " frames");
-        for (const auto& problem : scan.problems) console.printLine(prefix + problem);
+        for (const auto& problem : scan.problems) console.printLine(prefix + ShowLabels::shown(problem));
     }
     Velmora::schedule(show);
 }

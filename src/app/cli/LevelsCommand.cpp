@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <cstdio>
+
 #include "app/cli/Commands.h"
 #include "app/cli/RevisionOverrides.h"
 #include "app/cli/ShowSource.h"
@@ -97,12 +99,14 @@ void levels(const std::vector<std::string>& arguments, Console& console) {
         const auto heading =
             entry.id + " " +
             uiText("對照" + before.revision.title + "：", "against " + before.revision.title + ": ");
-        console.printLine(
-            heading + (moves.empty() ? uiText("各角色響度變化都不超過1 LU", "no role moved more than 1 LU")
-                                     : join(moves, uiText("，", ", "))));
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g LU", loudnessMoveBound);
+        console.printLine(heading + (moves.empty() ? uiText("各角色響度變化都不超過" + std::string(limit),
+                                                            "no role moved more than " + std::string(limit))
+                                                   : join(moves, uiText("，", ", "))));
     }
     const auto count = std::to_string(warnings);
-    console.printLine(uiText("共" + count + "個警告。", count + " warnings."));
+    console.printLine(uiText("共" + count + "個警告。", count + (warnings == 1 ? " warning." : " warnings.")));
 }
 
 }  // namespace oravi::commands

@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "app/cli/Commands.h"
 #include "app/cli/Operands.h"
+#include "base/ClockText.h"
 #include "base/Messages.h"
 #include "package/PlaybackTimeline.h"
 
@@ -11,18 +11,9 @@ namespace oravi::commands {
 
 namespace {
 
-// "1:02:03" or "4:05": whole seconds, rounded down.
+// Whole seconds, rounded down.
 std::string showLength(const PlaybackTimeline& timeline) {
-    const auto seconds = timeline.rate() > 0 ? timeline.frames() / timeline.rate() : 0;
-    char text[32];
-    if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    }
-    return text;
+    return clockText(timeline.rate() > 0 ? timeline.frames() / timeline.rate() : 0);
 }
 
 std::string summary(const PlaybackTimeline& timeline) {
