@@ -17,7 +17,8 @@ std::vector<HandoffTrack> handoffTracks(const ShowHandoff& handoff) {
                     }
                 if (!free) {
                     const auto number = role.size() + 1;
-                    role.push_back({&row, number == 1 ? row.role : row.role + " " + std::to_string(number), {}});
+                    role.push_back(
+                        {&row, number == 1 ? row.role : row.role + " " + std::to_string(number), {}});
                     free = &role.back();
                 }
                 free->clips.push_back({&song, &file});

@@ -20,16 +20,28 @@ std::string replaced(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case ':': out += (i + 1 < text.size() && text[i + 1] == ' ') ? " -" : "-"; break;
+            case ':':
+                out += (i + 1 < text.size() && text[i + 1] == ' ') ? " -" : "-";
+                break;
             case '/':
             case '\\':
             case '|':
-            case '*': out += '-'; break;
-            case '"': out += '\''; break;
-            case '<': out += '('; break;
-            case '>': out += ')'; break;
-            case '?': break;
-            default: out += (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
+            case '*':
+                out += '-';
+                break;
+            case '"':
+                out += '\'';
+                break;
+            case '<':
+                out += '(';
+                break;
+            case '>':
+                out += ')';
+                break;
+            case '?':
+                break;
+            default:
+                out += (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
         }
     }
     // Runs of spaces left by the replacements read as one.

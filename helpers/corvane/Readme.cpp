@@ -50,14 +50,17 @@ std::string byHandNote(const ShowHandoff& handoff) {
                 "  projects do, so that two songs never play them at once.\n";
     }
     const auto tracks = handoffTracks(handoff);
-    if (std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return track.name != track.row->role; }))
-        note += "  Songs overlap: a DAW plays only one of two overlapping clips on a track, so give a song\n"
-                "  that starts before the previous one ends its own tracks (a second track per role, routed\n"
-                "  alike), alternating from song to song.\n";
+    if (std::any_of(tracks.begin(), tracks.end(),
+                    [](const auto& track) { return track.name != track.row->role; }))
+        note +=
+            "  Songs overlap: a DAW plays only one of two overlapping clips on a track, so give a song\n"
+            "  that starts before the previous one ends its own tracks (a second track per role, routed\n"
+            "  alike), alternating from song to song.\n";
     return note;
 }
 
-std::string instructions(const std::string& target, const ShowHandoff& handoff, const Deliverables& deliverables) {
+std::string instructions(const std::string& target, const ShowHandoff& handoff,
+                         const Deliverables& deliverables) {
     const auto dawProject = deliverables.dawProject.value_or("");
     if (target == "live")
         return "Ableton Live\n"
@@ -72,7 +75,8 @@ std::string instructions(const std::string& target, const ShowHandoff& handoff, 
                "  second one where songs overlap, its outputs in the track's comment; every file placed at\n"
                "  its song's show start; the tempo and meter changes of every song, each song starting on a\n"
                "  bar line; every song start and cue as a marker. The tracks arrive routed to the master,\n"
-               "  the ltc track muted and routed nowhere: route each track to the outputs listed under Roles,\n"
+               "  the ltc track muted and routed nowhere: route each track to the outputs listed under "
+               "Roles,\n"
                "  not to the main mix. Bitwig Studio and Studio One open the same file.\n " +
                dawProjectNote(deliverables) + ltcNote(deliverables);
     if (target == "nuendo")
@@ -89,15 +93,17 @@ std::string instructions(const std::string& target, const ShowHandoff& handoff, 
     if (target == "reaper")
         return std::string("REAPER\n  Open ") + reaperProjectName +
                " in this folder. It has one track per role (a second one where songs\n"
-               "  overlap), sent to that role's hardware outputs and not to the master; every file placed at\n"
+               "  overlap), sent to that role's hardware outputs and not to the master; every file placed "
+               "at\n"
                "  its song's show start; the tempo and meter changes of every song, each song starting on a\n"
                "  bar line; the cues as markers and each song as a region. Its file paths are relative, so\n"
                "  keep the project beside the Audio folder.\n" +
                ltcNote(deliverables);
     if (target == "protools")
-        return std::string("Pro Tools\n  No AAF was made. Import the WAV files of Audio/<entry id>/ to tracks at the "
-                           "song's start\n"
-                           "  time listed above, and Tempo/<entry id>.mid for the tempo, meter and markers.\n") +
+        return std::string(
+                   "Pro Tools\n  No AAF was made. Import the WAV files of Audio/<entry id>/ to tracks at the "
+                   "song's start\n"
+                   "  time listed above, and Tempo/<entry id>.mid for the tempo, meter and markers.\n") +
                byHandNote(handoff) + ltcNote(deliverables);
     return {};
 }
@@ -164,7 +170,7 @@ std::string readme(const ShowHandoff& handoff, const std::vector<std::string>& t
     for (const auto& row : handoff.patch)
         if (std::any_of(tracks.begin(), tracks.end(), [&](const auto& track) { return track.row == &row; }))
             out << "  " << row.role << " -> " << oravi::rawValue(row.destination) << " output "
-            << ports(row.ports) << "\n";
+                << ports(row.ports) << "\n";
 
     if (update) {
         out << "\nChanges against the earlier package \""

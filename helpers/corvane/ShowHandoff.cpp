@@ -46,8 +46,12 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     for (auto& cue : readCues(oravi::Velmora::child("cues.csv", timeline.root)))
         cuesByEntry[cue.entry].push_back(std::move(cue));
 
-    ShowHandoff handoff{timeline.root,       timeline.root.filename().string(), manifest.title,
-                        manifest.sampleRate, manifest.timecodeFPS,               manifest.patch,
+    ShowHandoff handoff{timeline.root,
+                        timeline.root.filename().string(),
+                        manifest.title,
+                        manifest.sampleRate,
+                        manifest.timecodeFPS,
+                        manifest.patch,
                         {}};
     // The loader made one clip per stem, in setlist order and then stem order; the click is placed
     // as the player places it.
@@ -63,7 +67,10 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
         const auto firstClip = clip;
         clip += scheduled.stems.size();
         if (entry && scheduled.id() != *entry) continue;
-        Song song{scheduled, folders.take(scheduled.id(), "", "Entry"), readTempo(timeline.root, scheduled), {},
+        Song song{scheduled,
+                  folders.take(scheduled.id(), "", "Entry"),
+                  readTempo(timeline.root, scheduled),
+                  {},
                   cuesByEntry[scheduled.id()]};
         for (std::size_t s = 0; s < scheduled.stems.size(); ++s) {
             const auto& source = timeline.clips.at(firstClip + s);
@@ -71,8 +78,12 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
                 {scheduled.stems[s].role, source.url, source.ports, source.from, source.until, {}});
         }
         if (const auto click = clicks.find(index); click != clicks.end())
-            song.audio.push_back(
-                {"click", click->second.url, click->second.ports, click->second.from, click->second.until, {}});
+            song.audio.push_back({"click",
+                                  click->second.url,
+                                  click->second.ports,
+                                  click->second.from,
+                                  click->second.until,
+                                  {}});
         if (ltc != manifest.patch.end()) {
             auto until = scheduled.endFrame;
             if (index + 1 < manifest.setlist.size())

@@ -75,7 +75,8 @@ double strain(double bpm, double before, double after) {
 Bridge bridge(const SongTime& song, const std::vector<std::int64_t>& lines, double gap, double nextBPM) {
     std::vector<Bridge> candidates;
     const auto fill = [&](std::int64_t from, oravi::MeterEvent meter) {
-        const auto quarters = 4.0 * static_cast<double>(meter.numerator) / static_cast<double>(meter.denominator);
+        const auto quarters =
+            4.0 * static_cast<double>(meter.numerator) / static_cast<double>(meter.denominator);
         candidates.push_back({from, meter, quarters * 60.0 / (gap - song.secondsAt(from))});
     };
     const auto last = lines.back();
@@ -92,7 +93,8 @@ Bridge bridge(const SongTime& song, const std::vector<std::int64_t>& lines, doub
         for (const auto count : {std::floor(beats + 1e-9), std::ceil(beats - 1e-9)})
             if (count >= 1) fill(last, {last, static_cast<std::int64_t>(count), denominator});
     const auto best = [&](auto from, auto to) {
-        return std::min_element(from, to, [&](const Bridge& a, const Bridge& b) { return strainOf(a) < strainOf(b); });
+        return std::min_element(from, to,
+                                [&](const Bridge& a, const Bridge& b) { return strainOf(a) < strainOf(b); });
     };
     const auto atLastLine = best(candidates.begin(), candidates.end());
     if (within(*atLastLine)) return *atLastLine;
@@ -115,7 +117,8 @@ std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
 
         std::map<std::int64_t, TempoPoint> byTick;
         const auto at = [&](std::int64_t tick) -> TempoPoint& {
-            auto [point, added] = byTick.try_emplace(tick, TempoPoint{0, 0, 0, time.bpmAt(tick), std::nullopt});
+            auto [point, added] =
+                byTick.try_emplace(tick, TempoPoint{0, 0, 0, time.bpmAt(tick), std::nullopt});
             return point->second;
         };
         for (const auto& tempo : song.tempo.tempos) at(tempo.tick).bpm = bpm(tempo.microsecondsPerQuarter);
@@ -130,13 +133,15 @@ std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
             const auto& next = handoff.songs[i + 1];
             const auto gap = static_cast<double>(next.entry.startFrame - song.entry.startFrame) / rate;
             const auto lines = time.barLinesBefore(gap);
-            const auto toNext = bridge(time, lines, gap, bpm(next.tempo.tempos.front().microsecondsPerQuarter));
+            const auto toNext =
+                bridge(time, lines, gap, bpm(next.tempo.tempos.front().microsecondsPerQuarter));
             end = toNext.fromTick;
             // The next song starting right on a bar line of this one needs no bridge.
-            const bool onBarLine = toNext.meter == time.meterAt(toNext.fromTick) &&
-                                   std::abs(toNext.bpm / time.bpmAt(toNext.fromTick) - 1) < 1e-9 &&
-                                   std::none_of(song.tempo.tempos.begin(), song.tempo.tempos.end(),
-                                                [&](const auto& tempo) { return tempo.tick > toNext.fromTick; });
+            const bool onBarLine =
+                toNext.meter == time.meterAt(toNext.fromTick) &&
+                std::abs(toNext.bpm / time.bpmAt(toNext.fromTick) - 1) < 1e-9 &&
+                std::none_of(song.tempo.tempos.begin(), song.tempo.tempos.end(),
+                             [&](const auto& tempo) { return tempo.tick > toNext.fromTick; });
             if (!onBarLine) {
                 auto& point = at(toNext.fromTick);
                 point.bpm = toNext.bpm;
@@ -144,7 +149,8 @@ std::vector<TempoPoint> tempoPoints(const ShowHandoff& handoff) {
                 if (toNext.meter != time.meterAt(toNext.fromTick) || point.meter) point.meter = toNext.meter;
             }
             nextBeat = songBeat + static_cast<double>(toNext.fromTick) / ppq +
-                       4.0 * static_cast<double>(toNext.meter.numerator) / static_cast<double>(toNext.meter.denominator);
+                       4.0 * static_cast<double>(toNext.meter.numerator) /
+                           static_cast<double>(toNext.meter.denominator);
         }
         for (auto& [tick, point] : byTick) {
             if (tick > end) break;

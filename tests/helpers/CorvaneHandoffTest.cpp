@@ -257,8 +257,8 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     // Song B overlaps Song A, so drums and bass have a second track each, routed alike.
     ASSERT_EQ(project.tracks.size(), 6u);
     const auto& [drums, drums2, bass, bass2, keys, click] =
-        std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3], project.tracks[4],
-                 project.tracks[5]);
+        std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3],
+                 project.tracks[4], project.tracks[5]);
     EXPECT_EQ(drums.name, "\"drums\"");
     EXPECT_EQ(drums2.name, "\"drums 2\"");
     EXPECT_EQ(bass.name, "\"bass\"");
@@ -537,10 +537,15 @@ TEST_F(CorvaneHandoff, UpdateHandsOverOnlyTheSongAndListsWhichStemsChanged) {
 
     // Against itself nothing changed.
     const auto same = place / "Same";
-    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live", "--base",
+    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live,reaper", "--base",
                        packages.first().string(), "--entry", "e1"})
                   .status,
               0);
+    // Song B is not handed over, so Song A's click plays to its end instead of stopping at 0.9 s.
+    const auto alone = parseProject(readFile(same / "Show.RPP"));
+    ASSERT_EQ(alone.tracks.size(), 3u);
+    EXPECT_EQ(alone.tracks[2].name, "\"click\"");
+    EXPECT_EQ(alone.tracks[2].items, (std::vector<Item>{{"0", "1", "\"Audio/e1/click.wav\""}}));
     EXPECT_NE(readFile(same / "README.txt")
                   .find("  bass.wav: unchanged\n  drums.wav: unchanged\n  click.wav: unchanged\n"),
               std::string::npos);

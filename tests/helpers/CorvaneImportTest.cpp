@@ -67,8 +67,7 @@ std::string refusedBecause(const std::string& name) {
 
 void expectPortablePath(const std::string& path) {
     std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');)
-        EXPECT_EQ(refusedBecause(part), "") << path;
+    for (std::string part; std::getline(parts, part, '/');) EXPECT_EQ(refusedBecause(part), "") << path;
 }
 
 // --- the DAWproject file ---------------------------------------------------------------------------
@@ -139,7 +138,8 @@ void timesFromBeats(Grid& grid) {
 void beatsFromTimes(Grid& grid) {
     double beat = 0;
     for (std::size_t i = 0; i < grid.points.size(); ++i) {
-        if (i > 0) beat += (grid.points[i].seconds - grid.points[i - 1].seconds) * grid.points[i - 1].bpm / 60;
+        if (i > 0)
+            beat += (grid.points[i].seconds - grid.points[i - 1].seconds) * grid.points[i - 1].bpm / 60;
         grid.points[i].beat = beat;
     }
 }
@@ -205,11 +205,13 @@ ReadProject readDAWProject(const std::string& xml, std::int64_t rate) {
             EXPECT_TRUE(audio) << "the audio is not inside Warps";
             std::vector<std::pair<double, double>> warpPoints;
             for (const auto& warp : warps.children("Warp"))
-                warpPoints.push_back({warp.attribute("time").as_double(), warp.attribute("contentTime").as_double()});
+                warpPoints.push_back(
+                    {warp.attribute("time").as_double(), warp.attribute("contentTime").as_double()});
             EXPECT_EQ(warpPoints.size(), 2u);
             for (const auto& [time, content] : warpPoints) EXPECT_EQ(time, content) << "a warp stretches";
-            if (warpPoints.size() == 2)
+            if (warpPoints.size() == 2) {
                 EXPECT_DOUBLE_EQ(warpPoints[1].first, audio.attribute("duration").as_double());
+            }
             const std::string path = audio.child("File").attribute("path").value();
             track.clips.push_back({roleOf(path), path, clip.attribute("time").as_double() * rate,
                                    clip.attribute("duration").as_double() * rate});
@@ -222,15 +224,19 @@ ReadProject readDAWProject(const std::string& xml, std::int64_t rate) {
     EXPECT_STREQ(tempo.attribute("timeUnit").value(), "beats");
     EXPECT_STREQ(meter.attribute("timeUnit").value(), "beats");
     for (const auto& point : tempo.children("RealPoint"))
-        read.grid.points.push_back({point.attribute("time").as_double(), 0, point.attribute("value").as_double()});
+        read.grid.points.push_back(
+            {point.attribute("time").as_double(), 0, point.attribute("value").as_double()});
     for (const auto& point : meter.children("TimeSignaturePoint"))
-        read.grid.meters.push_back({point.attribute("time").as_double(), point.attribute("numerator").as_int(),
+        read.grid.meters.push_back({point.attribute("time").as_double(),
+                                    point.attribute("numerator").as_int(),
                                     point.attribute("denominator").as_int()});
     timesFromBeats(read.grid);
     return read;
 }
 
-std::string unquoted(const std::string& text) { return text.size() >= 2 ? text.substr(1, text.size() - 2) : text; }
+std::string unquoted(const std::string& text) {
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
 
 ReadProject readReaperProject(const std::string& text, std::int64_t rate) {
     ReadProject read;
@@ -243,8 +249,10 @@ ReadProject readReaperProject(const std::string& text, std::int64_t rate) {
         if (line == "<TRACK") read.tracks.push_back({});
         if (line.rfind("NAME ", 0) == 0 && depth == 2) read.tracks.back().name = unquoted(line.substr(5));
         if (line == "<ITEM") read.tracks.back().clips.push_back({});
-        if (line.rfind("POSITION ", 0) == 0) read.tracks.back().clips.back().from = std::stod(line.substr(9)) * rate;
-        if (line.rfind("LENGTH ", 0) == 0) read.tracks.back().clips.back().length = std::stod(line.substr(7)) * rate;
+        if (line.rfind("POSITION ", 0) == 0)
+            read.tracks.back().clips.back().from = std::stod(line.substr(9)) * rate;
+        if (line.rfind("LENGTH ", 0) == 0)
+            read.tracks.back().clips.back().length = std::stod(line.substr(7)) * rate;
         if (line.rfind("FILE ", 0) == 0) {
             auto& clip = read.tracks.back().clips.back();
             clip.path = unquoted(line.substr(5));
@@ -259,7 +267,8 @@ ReadProject readReaperProject(const std::string& text, std::int64_t rate) {
             EXPECT_EQ(shape, 1) << line;
             read.grid.points.push_back({0, seconds, bpm});
             if (fields >> meter)
-                read.grid.meters.push_back({0, static_cast<int>(meter % 65536), static_cast<int>(meter / 65536)});
+                read.grid.meters.push_back(
+                    {0, static_cast<int>(meter % 65536), static_cast<int>(meter / 65536)});
         }
     }
     EXPECT_EQ(depth, 0);
@@ -271,7 +280,8 @@ ReadProject readReaperProject(const std::string& text, std::int64_t rate) {
     for (std::string line; std::getline(again, line);) {
         line = line.substr(line.find_first_not_of(' '));
         if (line.rfind("PT ", 0) != 0) continue;
-        if (std::count(line.begin(), line.end(), ' ') == 4) read.grid.meters[meter++].beat = read.grid.points[point].beat;
+        if (std::count(line.begin(), line.end(), ' ') == 4)
+            read.grid.meters[meter++].beat = read.grid.points[point].beat;
         ++point;
     }
     return read;
@@ -303,9 +313,10 @@ void expectImportsRight(const ReadProject& read, const Show& show, const std::st
             const auto& clip = clips[i];
             EXPECT_LE(std::abs(clip.from - std::round(clip.from)), 0.5) << what << " " << clip.path;
             found.insert({clip.role, clip.path, std::llround(clip.from), std::llround(clip.length)});
-            if (i + 1 < clips.size())
+            if (i + 1 < clips.size()) {
                 EXPECT_LE(clip.from + clip.length, clips[i + 1].from + 0.5)
                     << what << ": " << clip.path << " overlaps " << clips[i + 1].path << " on " << track.name;
+            }
         }
     }
     EXPECT_EQ(found, test::expectedClips(manifest)) << what;
@@ -325,14 +336,17 @@ void expectImportsRight(const ReadProject& read, const Show& show, const std::st
         const auto start = read.grid.beatAt(static_cast<double>(song.startFrame) / rate);
         EXPECT_NEAR(read.grid.secondsAt(start) * rate, static_cast<double>(song.startFrame), 0.5) << what;
         // The song's first beat is a meter point: bar 1 beat 1.
-        const auto restated = std::find_if(meters.begin(), meters.end(),
-                                           [&](const auto& meter) { return std::abs(meter.beat - start) < 1e-6; });
-        ASSERT_NE(restated, meters.end()) << what << ": " << song.id() << " starts at beat " << start << ", mid-bar";
+        const auto restated = std::find_if(meters.begin(), meters.end(), [&](const auto& meter) {
+            return std::abs(meter.beat - start) < 1e-6;
+        });
+        ASSERT_NE(restated, meters.end())
+            << what << ": " << song.id() << " starts at beat " << start << ", mid-bar";
 
         // The song's own grid up to its last bar line before the next song: every bar line, tempo
         // change and meter change where the song's clock puts it.
-        const auto next = i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame - song.startFrame
-                                                           : song.endFrame - song.startFrame;
+        const auto next = i + 1 < manifest.setlist.size()
+                              ? manifest.setlist[i + 1].startFrame - song.startFrame
+                              : song.endFrame - song.startFrame;
         std::vector<std::int64_t> ticks;
         for (std::size_t m = 0; m < map.meters.size(); ++m) {
             const auto bar = 4 * map.ppq * map.meters[m].numerator / map.meters[m].denominator;
@@ -357,13 +371,13 @@ void expectImportsRight(const ReadProject& read, const Show& show, const std::st
                                                meter.numerator == change.numerator &&
                                                meter.denominator == change.denominator;
                                     }))
-                << what << ": " << song.id() << " has no meter " << change.numerator << "/" << change.denominator
-                << " at tick " << change.tick;
+                << what << ": " << song.id() << " has no meter " << change.numerator << "/"
+                << change.denominator << " at tick " << change.tick;
         }
         for (const auto tick : ticks) {
             const auto beat = start + static_cast<double>(tick) / static_cast<double>(map.ppq);
-            EXPECT_NEAR(read.grid.secondsAt(beat) * rate, static_cast<double>(song.startFrame + clock.frameAt(tick)),
-                        1.0)
+            EXPECT_NEAR(read.grid.secondsAt(beat) * rate,
+                        static_cast<double>(song.startFrame + clock.frameAt(tick)), 1.0)
                 << what << ": " << song.id() << " tick " << tick;
         }
     }
@@ -377,16 +391,16 @@ void expectImportsRight(const ReadProject& read, const Show& show, const std::st
     }
 }
 
-void expectNoLocalPaths(const std::string& text, const fs::path& place, const std::string& what) {
-    EXPECT_EQ(text.find(place.string()), std::string::npos) << what << " names a path of this machine";
+void expectNoLocalPaths(const std::string& text, const TempDir& place, const std::string& what) {
+    EXPECT_EQ(text.find(place.path().string()), std::string::npos) << what << " names a path of this machine";
     EXPECT_EQ(text.find("/tmp/"), std::string::npos) << what;
 }
 
 // Hands the package over for Cubase and REAPER and checks both projects, the names and the texts.
 void expectHandoffImportsRight(const Show& show, const TempDir& place, const std::string& what) {
     const auto out = place / "Handoff";
-    const auto result = test::runProgram(test::corvaneProgram(),
-                                         {show.package.string(), out.string(), "--targets", "cubase,reaper,live"});
+    const auto result = test::runProgram(
+        test::corvaneProgram(), {show.package.string(), out.string(), "--targets", "cubase,reaper,live"});
     ASSERT_EQ(result.status, 0) << result.err;
     const fs::path dawProject = json::parse(result.out)["output"].get<std::string>();
     const auto entries = zipEntries(dawProject);
@@ -418,7 +432,7 @@ TEST(CorvaneImport, DemonstrationShow) {
 TEST(CorvaneImport, TourOfThirtySongs) {
     TempDir place;
     const auto package = place / "tour";
-    Velmora::exportShow(Velmora::read(bundledDemo() / "Tour30.json"), package);
+    Velmora::exportShow(Velmora::read(test::bundledDemo() / "Tour30.json"), package);
     expectHandoffImportsRight(exported(package), place, "tour");
 }
 
@@ -433,10 +447,10 @@ TEST(CorvaneImport, OverlapsAndMeterChangesAtEveryPartOfABar) {
         int numerator, denominator;
         std::int64_t frames, overlap;  // its length, and how much of it the next song overlaps
     };
-    const std::vector<SongShape> shapes{{500000, 4, 4, 240000, 21000},   // 120 bpm, 1.125 quarters left
-                                        {617000, 6, 8, 300000, 36001},   // 97.2 bpm 6/8, an odd remainder
-                                        {400000, 7, 8, 200000, 200},     // 150 bpm 7/8, a sliver past a bar
-                                        {857143, 3, 4, 260000, 43000},   // 70 bpm, 100 bpm 2/4 from bar 2
+    const std::vector<SongShape> shapes{{500000, 4, 4, 240000, 21000},  // 120 bpm, 1.125 quarters left
+                                        {617000, 6, 8, 300000, 36001},  // 97.2 bpm 6/8, an odd remainder
+                                        {400000, 7, 8, 200000, 200},    // 150 bpm 7/8, a sliver past a bar
+                                        {857143, 3, 4, 260000, 43000},  // 70 bpm, 100 bpm 2/4 from bar 2
                                         {500000, 5, 4, 96000, 0}};
     show.worksheet["songs"] = json::array();
     show.worksheet["setlist"] = json::array();
@@ -446,7 +460,8 @@ TEST(CorvaneImport, OverlapsAndMeterChangesAtEveryPartOfABar) {
         auto revision = test::defaultRevision("v1", "songs/" + id);
         revision["lengthFrames"] = shape.frames;
         revision["tempo"]["tempos"] = {{{"tick", 0}, {"microsecondsPerQuarter", shape.micros}}};
-        revision["tempo"]["meters"] = {{{"tick", 0}, {"numerator", shape.numerator}, {"denominator", shape.denominator}}};
+        revision["tempo"]["meters"] = {
+            {{"tick", 0}, {"numerator", shape.numerator}, {"denominator", shape.denominator}}};
         if (i == 3) {
             revision["tempo"]["tempos"].push_back({{"tick", 3 * 960}, {"microsecondsPerQuarter", 600000}});
             revision["tempo"]["meters"].push_back({{"tick", 3 * 960}, {"numerator", 2}, {"denominator", 4}});
@@ -455,9 +470,12 @@ TEST(CorvaneImport, OverlapsAndMeterChangesAtEveryPartOfABar) {
         json entry{{"id", "e" + std::to_string(i + 1)}, {"song", id}, {"revision", "v1"}};
         if (i > 0) entry["overlapFrames"] = shapes[i - 1].overlap;
         show.worksheet["setlist"].push_back(entry);
-        show.addStem("songs/" + id, "drums.wav", test::pcmFormat(2, 48000, 24), shape.frames, std::nullopt, 3 * i + 1);
-        show.addStem("songs/" + id, "bass.wav", test::pcmFormat(1, 48000, 16), shape.frames, std::nullopt, 3 * i + 2);
-        show.addStem("songs/" + id, "guide.wav", test::pcmFormat(1, 48000, 16), shape.frames, std::nullopt, 3 * i + 3);
+        show.addStem("songs/" + id, "drums.wav", test::pcmFormat(2, 48000, 24), shape.frames, std::nullopt,
+                     3 * i + 1);
+        show.addStem("songs/" + id, "bass.wav", test::pcmFormat(1, 48000, 16), shape.frames, std::nullopt,
+                     3 * i + 2);
+        show.addStem("songs/" + id, "guide.wav", test::pcmFormat(1, 48000, 16), shape.frames, std::nullopt,
+                     3 * i + 3);
     }
     TempDir place;
     Velmora::exportShow(show.load(), place / "pkg");
@@ -484,36 +502,40 @@ TEST_P(CorvaneTitles, BecomeFileNamesEveryDriveAcceptsAndStayReadable) {
     TempDir place;
     Velmora::exportShow(show.load(), place / "pkg");
     const auto out = place / "Handoff";
-    const auto listed = test::runProgram(test::corvaneProgram(), {(place / "pkg").string(), out.string(),
-                                                                  "--targets", "live,cubase,nuendo,reaper,protools"});
+    const auto listed = test::runProgram(
+        test::corvaneProgram(),
+        {(place / "pkg").string(), out.string(), "--targets", "live,cubase,nuendo,reaper,protools"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     const fs::path dawProject = json::parse(listed.out)["output"].get<std::string>();
     EXPECT_EQ(dawProject.parent_path(), out);
     const auto name = dawProject.filename().string();
     EXPECT_EQ(refusedBecause(name), "") << name;
     EXPECT_TRUE(fs::is_regular_file(dawProject));
-    if (!c.dawProject.empty()) EXPECT_EQ(name, c.dawProject);
+    if (!c.dawProject.empty()) {
+        EXPECT_EQ(name, c.dawProject);
+    }
     EXPECT_EQ(name.substr(name.size() - 11), ".dawproject");
     pugi::xml_document metadata;
     ASSERT_TRUE(metadata.load_string(zipEntries(dawProject).at("metadata.xml").c_str()));
-    EXPECT_EQ(metadata.child("MetaData").child("Title").text().get(), c.title);  // the title itself, unchanged
+    EXPECT_EQ(metadata.child("MetaData").child("Title").text().get(),
+              c.title);  // the title itself, unchanged
 }
 
 const std::string longTitle = "夜の歌 — " + std::string(240, 'x') + " and more";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorvaneTitles,
-    ::testing::Values(TitleCase{"Colon", "Velmora Tour: thirty songs", "Velmora Tour - thirty songs.dawproject"},
-                      TitleCase{"Slashes", "AC/DC \\ Live | 2026", "AC-DC - Live - 2026.dawproject"},
-                      TitleCase{"Punctuation", "<Night> \"One\" Why? *Encore*",
-                                "(Night) 'One' Why -Encore-.dawproject"},
-                      TitleCase{"ControlCharacters", "Tab\there\nand there", "Tab here and there.dawproject"},
-                      TitleCase{"TrailingDotsAndSpaces", "The End... ", "The End.dawproject"},
-                      TitleCase{"DeviceName", "con", "con_.dawproject"},
-                      TitleCase{"DeviceNameWithNumber", "LPT1", "LPT1_.dawproject"},
-                      TitleCase{"LeadingDot", ".hidden", "Show .hidden.dawproject"},
-                      TitleCase{"Unicode", "夜の歌・ライブ", "夜の歌・ライブ.dawproject"},
-                      TitleCase{"TooLong", longTitle, ""}),
+    ::testing::Values(
+        TitleCase{"Colon", "Velmora Tour: thirty songs", "Velmora Tour - thirty songs.dawproject"},
+        TitleCase{"Slashes", "AC/DC \\ Live | 2026", "AC-DC - Live - 2026.dawproject"},
+        TitleCase{"Punctuation", "<Night> \"One\" Why? *Encore*", "(Night) 'One' Why -Encore-.dawproject"},
+        TitleCase{"ControlCharacters", "Tab\there\nand there", "Tab here and there.dawproject"},
+        TitleCase{"TrailingDotsAndSpaces", "The End... ", "The End.dawproject"},
+        TitleCase{"DeviceName", "con", "con_.dawproject"},
+        TitleCase{"DeviceNameWithNumber", "LPT1", "LPT1_.dawproject"},
+        TitleCase{"LeadingDot", ".hidden", "Show .hidden.dawproject"},
+        TitleCase{"Unicode", "夜の歌・ライブ", "夜の歌・ライブ.dawproject"},
+        TitleCase{"TooLong", longTitle, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CorvaneTitleLength, TwoLongTitlesSharingTheirBeginningGetTwoNames) {
@@ -524,8 +546,9 @@ TEST(CorvaneTitleLength, TwoLongTitlesSharingTheirBeginningGetTwoNames) {
         show.addDefaultStems("songs/a");
         TempDir place;
         Velmora::exportShow(show.load(), place / "pkg");
-        const auto result = test::runProgram(test::corvaneProgram(),
-                                             {(place / "pkg").string(), (place / "out").string(), "--targets", "cubase"});
+        const auto result =
+            test::runProgram(test::corvaneProgram(),
+                             {(place / "pkg").string(), (place / "out").string(), "--targets", "cubase"});
         ASSERT_EQ(result.status, 0) << result.err;
         names.insert(fs::path(json::parse(result.out)["output"].get<std::string>()).filename().string());
     }
