@@ -296,13 +296,13 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
         EXPECT_TRUE(has(project, marker)) << marker;
 
     // Tempo and meter (numerator + denominator × 65536) of each song at its show time. Song A
-    // lasts 1.8 quarters before Song B starts: less than a bar, so it is played as one 2/4 bar
-    // (at 133.3 bpm) and Song B's 4/4 starts on a bar line.
-    EXPECT_TRUE(has(project, "TEMPO 133.3333333333 2 4"));
+    // lasts 1.8 quarters before Song B starts: less than a bar, so it is played as one 7/16 bar
+    // (at 116.7 bpm, nearest its own 120) and Song B's 4/4 starts on a bar line.
+    EXPECT_TRUE(has(project, "TEMPO 116.6666666667 7 16"));
     std::vector<std::string> points;
     for (const auto& line : project.lines)
         if (line.rfind("PT ", 0) == 0) points.push_back(line);
-    EXPECT_EQ(points, (std::vector<std::string>{"PT 0 133.3333333333 1 262146", "PT 0.9 120 1 262148",
+    EXPECT_EQ(points, (std::vector<std::string>{"PT 0 116.6666666667 1 1048583", "PT 0.9 120 1 262148",
                                                 "PT 1.9 60 1 262147"}));
 }
 

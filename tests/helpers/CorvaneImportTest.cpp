@@ -468,7 +468,8 @@ TEST(CorvaneImport, OverlapsAndMeterChangesAtEveryPartOfABar) {
         }
         show.worksheet["songs"].push_back({{"id", id}, {"title", "Song " + id}, {"revisions", {revision}}});
         json entry{{"id", "e" + std::to_string(i + 1)}, {"song", id}, {"revision", "v1"}};
-        if (i > 0) entry["overlapFrames"] = shapes[i - 1].overlap;
+        entry["overlapFrames"] = i > 0 ? shapes[i - 1].overlap : 0;
+        entry["timecodeStartFrame"] = 90000 + 1500 * static_cast<std::int64_t>(i);  // a minute apart
         show.worksheet["setlist"].push_back(entry);
         show.addStem("songs/" + id, "drums.wav", test::pcmFormat(2, 48000, 24), shape.frames, std::nullopt,
                      3 * i + 1);
