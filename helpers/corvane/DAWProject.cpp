@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "Decimal.h"
+#include "HandoffTracks.h"
+#include "PortableName.h"
 #include "TempoPoints.h"
 #include "export/PackageTables.h"
 #include "io/WriteCalls.h"
@@ -17,13 +19,7 @@ namespace corvane {
 
 namespace fs = std::filesystem;
 
-std::string dawProjectName(const std::string& title) {
-    auto name = title;
-    for (auto& c : name)
-        if (c == '/' || c == '\0') c = '-';
-    if (name.empty() || name.front() == '.') name.insert(0, "Show ");
-    return name + ".dawproject";
-}
+std::string dawProjectName(const std::string& title) { return portableName(title, ".dawproject"); }
 
 namespace {
 
@@ -36,16 +32,26 @@ std::string portsText(const std::vector<std::int64_t>& ports) {
     return text;
 }
 
-std::string routingComment(const oravi::ShowProject::Patch& row) {
+std::string outputs(const oravi::ShowProject::Patch& row) {
     return oravi::rawValue(row.destination) + (row.ports.size() == 1 ? " output " : " outputs ") +
-           portsText(row.ports) + "; route to these hardware outputs, not to the main mix";
+           portsText(row.ports);
 }
 
-bool used(const ShowHandoff& handoff, const std::string& role) {
-    for (const auto& song : handoff.songs)
-        for (const auto& file : song.audio)
-            if (file.role == role) return true;
-    return false;
+std::string routingComment(const HandoffTrack& track) {
+    const auto& row = *track.row;
+    if (row.role == "ltc")
+        return "Timecode (LTC) for the show's other machines, never for the speakers: muted and kept off the "
+               "master. It belongs on " +
+               outputs(row) + " alone; route it there before unmuting it";
+    return outputs(row) + "; route to these hardware outputs, not to the main mix" +
+           (track.name != row.role ? "; holds the songs that overlap those on " + row.role : "");
+}
+
+void addMute(pugi::xml_node channel, const std::string& id, bool muted) {
+    auto mute = channel.append_child("Mute");
+    mute.append_attribute("value") = muted ? "true" : "false";
+    mute.append_attribute("id") = ("mute-" + id).c_str();
+    mute.append_attribute("name") = "Mute";
 }
 
 std::string xmlText(const pugi::xml_document& document) {
@@ -72,27 +78,28 @@ void addMarkers(pugi::xml_node arrangement, const ShowHandoff& handoff) {
     }
 }
 
-void addTempo(pugi::xml_node arrangement, const ShowHandoff& handoff) {
-    const auto points = tempoPoints(handoff);
+// In beats, as the format's arrangement reads its tempo automation: it defines how beats and
+// seconds convert, so a point's own time must not depend on it.
+void addTempo(pugi::xml_node arrangement, const std::vector<TempoPoint>& points) {
     auto tempo = arrangement.append_child("TempoAutomation");
     tempo.append_attribute("id") = "tempo-automation";
-    tempo.append_attribute("timeUnit") = "seconds";
+    tempo.append_attribute("timeUnit") = "beats";
     tempo.append_attribute("unit") = "bpm";
     tempo.append_child("Target").append_attribute("parameter") = "tempo";
     for (const auto& point : points) {
         auto real = tempo.append_child("RealPoint");
-        real.append_attribute("time") = seconds(point.frame, handoff.sampleRate).c_str();
+        real.append_attribute("time") = decimal(point.beat).c_str();
         real.append_attribute("value") = decimal(point.bpm).c_str();
         real.append_attribute("interpolation") = "hold";
     }
     auto meter = arrangement.append_child("TimeSignatureAutomation");
     meter.append_attribute("id") = "meter-automation";
-    meter.append_attribute("timeUnit") = "seconds";
+    meter.append_attribute("timeUnit") = "beats";
     meter.append_child("Target").append_attribute("parameter") = "meter";
     for (const auto& point : points) {
         if (!point.meter) continue;
         auto signature = meter.append_child("TimeSignaturePoint");
-        signature.append_attribute("time") = seconds(point.frame, handoff.sampleRate).c_str();
+        signature.append_attribute("time") = decimal(point.beat).c_str();
         signature.append_attribute("numerator") = static_cast<long long>(point.meter->numerator);
         signature.append_attribute("denominator") = static_cast<long long>(point.meter->denominator);
     }
@@ -134,56 +141,86 @@ DAWProjectXML dawProjectXML(const ShowHandoff& handoff, bool external) {
     lanes.append_attribute("id") = "lanes";
     lanes.append_attribute("timeUnit") = "seconds";
 
+    // Every track plays into the master, as importers expect one; the comments say where each
+    // belongs instead. The timecode alone stays off it.
+    const std::string master = "channel-master";
     int trackNumber = 0;
     int clipNumber = 0;
-    for (const auto& row : handoff.patch) {
-        if (!used(handoff, row.role)) continue;
+    for (const auto& handoffTrack : handoffTracks(handoff)) {
+        const auto& row = *handoffTrack.row;
+        const bool timecode = row.role == "ltc";
         const auto id = std::to_string(++trackNumber);
         auto track = structure.append_child("Track");
         track.append_attribute("id") = ("track-" + id).c_str();
-        track.append_attribute("name") = row.role.c_str();
-        track.append_attribute("comment") = routingComment(row).c_str();
+        track.append_attribute("name") = handoffTrack.name.c_str();
+        track.append_attribute("comment") = routingComment(handoffTrack).c_str();
         track.append_attribute("contentType") = "audio";
         track.append_attribute("loaded") = "true";
         auto channel = track.append_child("Channel");
         channel.append_attribute("id") = ("channel-" + id).c_str();
         channel.append_attribute("role") = "regular";
         channel.append_attribute("audioChannels") = static_cast<long long>(row.ports.size());
+        if (!timecode) channel.append_attribute("destination") = master.c_str();
+        addMute(channel, id, timecode);
 
         auto lane = lanes.append_child("Lanes");
         lane.append_attribute("id") = ("lane-" + id).c_str();
         lane.append_attribute("track") = ("track-" + id).c_str();
         auto clips = lane.append_child("Clips");
         clips.append_attribute("id") = ("clips-" + id).c_str();
-        for (const auto& song : handoff.songs) {
-            for (const auto& file : song.audio) {
-                if (file.role != row.role) continue;
-                const auto songLength = song.entry.endFrame - song.entry.startFrame;
-                auto clip = clips.append_child("Clip");
-                clip.append_attribute("time") = seconds(file.from, rate).c_str();
-                clip.append_attribute("duration") = seconds(file.until - file.from, rate).c_str();
-                clip.append_attribute("playStart") = "0";
-                clip.append_attribute("contentTimeUnit") = "seconds";
-                clip.append_attribute("name") = (song.entry.title + " - " + row.role).c_str();
-                auto audio = clip.append_child("Audio");
-                audio.append_attribute("id") = ("audio-" + std::to_string(++clipNumber)).c_str();
-                audio.append_attribute("duration") = seconds(songLength, rate).c_str();
-                audio.append_attribute("channels") = static_cast<long long>(row.ports.size());
-                audio.append_attribute("sampleRate") = static_cast<long long>(rate);
-                auto reference = audio.append_child("File");
-                reference.append_attribute("path") = audioPath(song, file).c_str();
-                if (external) reference.append_attribute("external") = "true";
+        for (const auto& [song, file] : handoffTrack.clips) {
+            const auto songLength = song->entry.endFrame - song->entry.startFrame;
+            const auto length = seconds(file->until - file->from, rate);
+            const auto number = std::to_string(++clipNumber);
+            auto clip = clips.append_child("Clip");
+            clip.append_attribute("time") = seconds(file->from, rate).c_str();
+            clip.append_attribute("duration") = length.c_str();
+            clip.append_attribute("contentTimeUnit") = "seconds";
+            clip.append_attribute("playStart") = "0";
+            clip.append_attribute("playStop") = length.c_str();
+            clip.append_attribute("name") = (song->entry.title + " - " + row.role).c_str();
+            // Two warp points mapping the clip's seconds one to one onto the file's: nothing is
+            // stretched, and readers that look for audio only inside warps find it.
+            auto warps = clip.append_child("Warps");
+            warps.append_attribute("id") = ("warps-" + number).c_str();
+            warps.append_attribute("timeUnit") = "seconds";
+            warps.append_attribute("contentTimeUnit") = "seconds";
+            auto audio = warps.append_child("Audio");
+            audio.append_attribute("id") = ("audio-" + number).c_str();
+            audio.append_attribute("duration") = seconds(songLength, rate).c_str();
+            audio.append_attribute("channels") = static_cast<long long>(row.ports.size());
+            audio.append_attribute("sampleRate") = static_cast<long long>(rate);
+            auto reference = audio.append_child("File");
+            reference.append_attribute("path") = audioPath(*song, *file).c_str();
+            if (external) reference.append_attribute("external") = "true";
+            for (const auto& at : {std::string("0"), seconds(songLength, rate)}) {
+                auto warp = warps.append_child("Warp");
+                warp.append_attribute("time") = at.c_str();
+                warp.append_attribute("contentTime") = at.c_str();
             }
         }
     }
+    auto masterTrack = structure.append_child("Track");
+    masterTrack.append_attribute("id") = "track-master";
+    masterTrack.append_attribute("name") = "Master";
+    masterTrack.append_attribute("comment") =
+        "The main mix. In the show every track plays out of its own hardware outputs (see each track's "
+        "comment), not out of this one.";
+    masterTrack.append_attribute("contentType") = "audio";
+    masterTrack.append_attribute("loaded") = "true";
+    auto masterChannel = masterTrack.append_child("Channel");
+    masterChannel.append_attribute("id") = master.c_str();
+    masterChannel.append_attribute("role") = "master";
+    masterChannel.append_attribute("audioChannels") = 2;
+    addMute(masterChannel, "master", false);
     addMarkers(arrangement, handoff);
-    addTempo(arrangement, handoff);
+    addTempo(arrangement, points);
 
     pugi::xml_document metadata;
     auto meta = metadata.append_child("MetaData");
     meta.append_child("Title").text() = handoff.title.c_str();
     meta.append_child("Comment").text() =
-        ("Handed over by Corvane from the show package " + handoff.package.string()).c_str();
+        ("Handed over by Corvane from the show package " + handoff.packageName).c_str();
     return {xmlText(project), xmlText(metadata)};
 }
 

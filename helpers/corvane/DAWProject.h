@@ -1,8 +1,10 @@
 // The handoff as a DAWproject 1.0 file (Cubase and Nuendo 14 and later import it; Bitwig Studio
 // and Studio One open it): a ZIP holding project.xml, metadata.xml and, up to a bound, the audio.
-// One audio track per output role (its destination and outputs in the track's comment), each
-// song's file placed where the show plays it, every song's tempo and meter as the arrangement's
-// automation, every song start and cue as a marker; times in seconds.
+// One audio track per output role, and a second where songs overlap (its destination and outputs
+// in the track's comment), each routed to a master channel as importers expect, except the
+// timecode, which is muted and routed nowhere. Each song's file is placed where the show plays it
+// (in seconds, its audio inside one-to-one warps); every song's tempo and meter, each song on a
+// bar line, is the arrangement's automation in beats; every song start and cue is a marker.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 namespace corvane {
 
-// "<show title>.dawproject", with characters a file name cannot hold replaced.
+// "<show title>.dawproject", made a name every drive accepts (see PortableName.h).
 std::string dawProjectName(const std::string& title);
 
 struct DAWProjectXML {

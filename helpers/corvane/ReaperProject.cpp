@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Decimal.h"
+#include "HandoffTracks.h"
 #include "TempoPoints.h"
 #include "tempo/SampleClock.h"
 
@@ -29,11 +30,11 @@ void writeTempo(std::ostringstream& out, const ShowHandoff& handoff) {
     if (points.empty()) return;
     const auto& first = points.front();
     const auto meter = first.meter.value_or(oravi::MeterEvent{0, 4, 4});
-    out << "  TEMPO " << decimal(first.bpm, 6) << " " << meter.numerator << " " << meter.denominator << "\n";
+    out << "  TEMPO " << decimal(first.bpm, 10) << " " << meter.numerator << " " << meter.denominator << "\n";
     out << "  <TEMPOENVEX\n    ACT 1 -1\n    VIS 1 0 1\n";
     for (const auto& point : points) {
         // Shape 1 is a jump, as in a tempo map; the meter is numerator + denominator × 65536.
-        out << "    PT " << seconds(point.frame, handoff.sampleRate) << " " << decimal(point.bpm, 6) << " 1";
+        out << "    PT " << decimal(point.seconds) << " " << decimal(point.bpm, 10) << " 1";
         if (point.meter) out << " " << (point.meter->numerator + point.meter->denominator * 65536);
         out << "\n";
     }
@@ -68,18 +69,15 @@ void writeOutputs(std::ostringstream& out, const std::vector<std::int64_t>& port
         out << "    HWOUT " << 1024 + ports[channel] - 1 << " 0 1 0 0 0 " << 1024 + channel << " -1:U -1\n";
 }
 
-void writeTrack(std::ostringstream& out, const ShowHandoff& handoff, const oravi::ShowProject::Patch& row) {
-    out << "  <TRACK\n    NAME " << quoted(row.role) << "\n    NCHAN 2\n    MAINSEND 0 0\n";
+void writeTrack(std::ostringstream& out, const ShowHandoff& handoff, const HandoffTrack& track) {
+    const auto& row = *track.row;
+    out << "  <TRACK\n    NAME " << quoted(track.name) << "\n    NCHAN 2\n    MAINSEND 0 0\n";
     writeOutputs(out, row.ports);
-    for (const auto& song : handoff.songs) {
-        for (const auto& file : song.audio) {
-            if (file.role != row.role) continue;
-            out << "    <ITEM\n      POSITION " << seconds(file.from, handoff.sampleRate) << "\n      LENGTH "
-                << seconds(file.until - file.from, handoff.sampleRate) << "\n      NAME "
-                << quoted(song.entry.title + " - " + row.role) << "\n      <SOURCE WAVE\n        FILE "
-                << quoted(audioPath(song, file)) << "\n      >\n    >\n";
-        }
-    }
+    for (const auto& [song, file] : track.clips)
+        out << "    <ITEM\n      POSITION " << seconds(file->from, handoff.sampleRate) << "\n      LENGTH "
+            << seconds(file->until - file->from, handoff.sampleRate) << "\n      NAME "
+            << quoted(song->entry.title + " - " + row.role) << "\n      <SOURCE WAVE\n        FILE "
+            << quoted(audioPath(*song, *file)) << "\n      >\n    >\n";
     out << "  >\n";
 }
 
@@ -92,13 +90,7 @@ std::string reaperProject(const ShowHandoff& handoff) {
     out << "  SAMPLERATE " << handoff.sampleRate << " 0 0\n";
     writeTempo(out, handoff);
     writeMarkers(out, handoff);
-    for (const auto& row : handoff.patch) {
-        const bool used = std::any_of(handoff.songs.begin(), handoff.songs.end(), [&](const Song& song) {
-            return std::any_of(song.audio.begin(), song.audio.end(),
-                               [&](const auto& file) { return file.role == row.role; });
-        });
-        if (used) writeTrack(out, handoff, row);
-    }
+    for (const auto& track : handoffTracks(handoff)) writeTrack(out, handoff, track);
     out << ">\n";
     return out.str();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "PortableName.h"
 #include "base/GuardedFiles.h"
 #include "package/ClickPlacement.h"
 
@@ -18,19 +19,12 @@ std::string mediaPath(const ShowManifest::Entry& entry, const std::string& role)
 }
 
 std::string audioPath(const Song& song, const AudioFile& file) {
-    return "Audio/" + song.entry.id() + "/" + file.role + ".wav";
+    return "Audio/" + song.folder + "/" + file.file;
 }
 
-std::string tempoPath(const Song& song) { return "Tempo/" + song.entry.id() + ".mid"; }
+std::string tempoPath(const Song& song) { return "Tempo/" + song.folder + ".mid"; }
 
 namespace {
-
-// Entry ids and roles become file and folder names of the handoff.
-void requirePlainName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        throw std::runtime_error("\"" + name + "\" cannot be used as a file name in the handoff.");
-}
 
 oravi::TempoMap readTempo(const fs::path& root, const ShowManifest::Entry& entry) {
     const auto file = oravi::Velmora::child(entry.folder + "/tempo.json", root);
@@ -52,8 +46,13 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     for (auto& cue : readCues(oravi::Velmora::child("cues.csv", timeline.root)))
         cuesByEntry[cue.entry].push_back(std::move(cue));
 
-    ShowHandoff handoff{timeline.root,        manifest.title, manifest.sampleRate,
-                        manifest.timecodeFPS, manifest.patch, {}};
+    ShowHandoff handoff{timeline.root,
+                        timeline.root.filename().string(),
+                        manifest.title,
+                        manifest.sampleRate,
+                        manifest.timecodeFPS,
+                        manifest.patch,
+                        {}};
     // The loader made one clip per stem, in setlist order and then stem order; the click is placed
     // as the player places it.
     std::map<std::size_t, ClickPlacement> clicks;
@@ -61,29 +60,41 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
         clicks.emplace(placement.song, std::move(placement));
     const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(),
                                   [](const auto& patch) { return patch.role == "ltc"; });
+    PortableNames folders;  // "Audio/<entry>" and "Tempo/<entry>.mid" share them
     std::size_t clip = 0;
     for (std::size_t index = 0; index < manifest.setlist.size(); ++index) {
         const auto& scheduled = manifest.setlist[index];
         const auto firstClip = clip;
         clip += scheduled.stems.size();
         if (entry && scheduled.id() != *entry) continue;
-        requirePlainName(scheduled.id());
-        Song song{scheduled, readTempo(timeline.root, scheduled), {}, cuesByEntry[scheduled.id()]};
+        Song song{scheduled,
+                  folders.take(scheduled.id(), "", "Entry"),
+                  readTempo(timeline.root, scheduled),
+                  {},
+                  cuesByEntry[scheduled.id()]};
         for (std::size_t s = 0; s < scheduled.stems.size(); ++s) {
             const auto& source = timeline.clips.at(firstClip + s);
             song.audio.push_back(
-                {scheduled.stems[s].role, source.url, source.ports, source.from, source.until});
+                {scheduled.stems[s].role, source.url, source.ports, source.from, source.until, {}});
         }
         if (const auto click = clicks.find(index); click != clicks.end())
-            song.audio.push_back(
-                {"click", click->second.url, click->second.ports, click->second.from, click->second.until});
+            song.audio.push_back({"click",
+                                  click->second.url,
+                                  click->second.ports,
+                                  click->second.from,
+                                  click->second.until,
+                                  {}});
         if (ltc != manifest.patch.end()) {
             auto until = scheduled.endFrame;
             if (index + 1 < manifest.setlist.size())
                 until = std::min(until, manifest.setlist[index + 1].startFrame);
-            song.audio.push_back({"ltc", {}, ltc->ports, scheduled.startFrame, until});
+            song.audio.push_back({"ltc", {}, ltc->ports, scheduled.startFrame, until, {}});
         }
-        for (const auto& file : song.audio) requirePlainName(file.role);
+        // Alone in an update, the song plays to its end: the next song is not there to take over.
+        if (entry)
+            for (auto& file : song.audio) file.until = scheduled.endFrame;
+        PortableNames files;
+        for (auto& file : song.audio) file.file = files.take(file.role, ".wav");
         handoff.songs.push_back(std::move(song));
     }
     return handoff;

@@ -254,13 +254,19 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     EXPECT_EQ(project.depth, 0);
     EXPECT_TRUE(has(project, "SAMPLERATE 48000 0 0"));
 
-    ASSERT_EQ(project.tracks.size(), 4u);
-    const auto& [drums, bass, keys, click] =
-        std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3]);
+    // Song B overlaps Song A, so drums and bass have a second track each, routed alike.
+    ASSERT_EQ(project.tracks.size(), 6u);
+    const auto& [drums, drums2, bass, bass2, keys, click] =
+        std::tie(project.tracks[0], project.tracks[1], project.tracks[2], project.tracks[3],
+                 project.tracks[4], project.tracks[5]);
     EXPECT_EQ(drums.name, "\"drums\"");
+    EXPECT_EQ(drums2.name, "\"drums 2\"");
     EXPECT_EQ(bass.name, "\"bass\"");
+    EXPECT_EQ(bass2.name, "\"bass 2\"");
     EXPECT_EQ(keys.name, "\"keys\"");
     EXPECT_EQ(click.name, "\"click\"");
+    EXPECT_EQ(drums2.sends, drums.sends);
+    EXPECT_EQ(bass2.sends, bass.sends);
     for (const auto& track : project.tracks)
         EXPECT_FALSE(track.mainSend) << track.name << " also plays into the master";
     // Outputs count from 0; 1024 marks a mono send (output) and a single track channel (source).
@@ -271,10 +277,10 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
     EXPECT_EQ(click.sends, std::vector<std::string>{"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"});   // mono 9
 
     // Song B starts 0.9 s into the show (4800 frames of overlap); in-ear audio stops where it starts.
-    EXPECT_EQ(drums.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/drums.wav\""},
-                                              {"0.9", "2", "\"Audio/e2/drums.wav\""}}));
-    EXPECT_EQ(bass.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/bass.wav\""},
-                                             {"0.9", "2", "\"Audio/e2/bass.wav\""}}));
+    EXPECT_EQ(drums.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/drums.wav\""}}));
+    EXPECT_EQ(drums2.items, (std::vector<Item>{{"0.9", "2", "\"Audio/e2/drums.wav\""}}));
+    EXPECT_EQ(bass.items, (std::vector<Item>{{"0", "1", "\"Audio/e1/bass.wav\""}}));
+    EXPECT_EQ(bass2.items, (std::vector<Item>{{"0.9", "2", "\"Audio/e2/bass.wav\""}}));
     EXPECT_EQ(keys.items, (std::vector<Item>{{"0.9", "2", "\"Audio/e2/keys.wav\""}}));
     EXPECT_EQ(click.items, (std::vector<Item>{{"0", "0.9", "\"Audio/e1/click.wav\""},
                                               {"0.9", "2", "\"Audio/e2/click.wav\""}}));
@@ -289,13 +295,15 @@ TEST_F(CorvaneHandoff, ReaperProjectRoutesEachRoleToItsOutputsAndPlacesEveryFile
           "MARKER 2 0.9 \"Song B\" 1", "MARKER 2 2.9 \"\" 1"})
         EXPECT_TRUE(has(project, marker)) << marker;
 
-    // Tempo and meter (numerator + denominator × 65536) of each song at its show time.
-    EXPECT_TRUE(has(project, "TEMPO 120 4 4"));
+    // Tempo and meter (numerator + denominator × 65536) of each song at its show time. Song A
+    // lasts 1.8 quarters before Song B starts: less than a bar, so it is played as one 7/16 bar
+    // (at 116.7 bpm, nearest its own 120) and Song B's 4/4 starts on a bar line.
+    EXPECT_TRUE(has(project, "TEMPO 116.6666666667 7 16"));
     std::vector<std::string> points;
     for (const auto& line : project.lines)
         if (line.rfind("PT ", 0) == 0) points.push_back(line);
-    EXPECT_EQ(points,
-              (std::vector<std::string>{"PT 0 120 1 262148", "PT 0.9 120 1 262148", "PT 1.9 60 1 262147"}));
+    EXPECT_EQ(points, (std::vector<std::string>{"PT 0 116.6666666667 1 1048583", "PT 0.9 120 1 262148",
+                                                "PT 1.9 60 1 262147"}));
 }
 
 // Seconds as the project writes them, back to show frames.
@@ -321,18 +329,22 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
 
     // Every role the show uses, in patch order, on its hardware outputs (counted from 0; 1024
     // marks a mono send), none into the master. bgv is patched but no song has it.
+    // Where songs overlap a role has a second track, "<role> 2", routed alike.
     const std::vector<std::pair<std::string, std::vector<std::string>>> routing{
-        {"drums", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},       {"bass", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},
-        {"keys", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},        {"lead", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},
+        {"drums", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},       {"drums 2", {"HWOUT 0 0 1 0 0 0 0 -1:U -1"}},
+        {"bass", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},  {"bass 2", {"HWOUT 1026 0 1 0 0 0 1024 -1:U -1"}},
+        {"keys", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},        {"keys 2", {"HWOUT 3 0 1 0 0 0 0 -1:U -1"}},
+        {"lead", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},  {"lead 2", {"HWOUT 1029 0 1 0 0 0 1024 -1:U -1"}},
         {"guide", {"HWOUT 1032 0 1 0 0 0 1024 -1:U -1"}}, {"click", {"HWOUT 1033 0 1 0 0 0 1024 -1:U -1"}},
         {"ltc", {"HWOUT 1039 0 1 0 0 0 1024 -1:U -1"}}};
     ASSERT_EQ(project.tracks.size(), routing.size());
     std::set<test::ExpectedClip> items;
     for (std::size_t t = 0; t < routing.size(); ++t) {
         const auto& track = project.tracks[t];
-        const auto role = unquoted(track.name);
-        EXPECT_EQ(role, routing[t].first);
-        EXPECT_EQ(track.sends, routing[t].second) << role;
+        const auto name = unquoted(track.name);
+        EXPECT_EQ(name, routing[t].first);
+        EXPECT_EQ(track.sends, routing[t].second) << name;
+        const auto role = name.substr(0, name.find(' '));
         EXPECT_FALSE(track.mainSend) << role << " also plays into the master";
         for (const auto& item : track.items) {
             const auto file = unquoted(item.file);
@@ -360,12 +372,13 @@ TEST(CorvaneReaperProject, DemonstrationShowReadsBackAsThePackagePlacesItTimecod
         long long meter = 0;
         fields >> seconds >> bpm >> shape;
         const auto frame = frames(seconds, rate);
+        // The bridging bars between songs are the import test's to check.
         const auto match = std::find_if(
             expected.tempos.begin(), expected.tempos.end(),
             [&](const auto& tempo) { return tempo.first == frame && std::abs(tempo.second - bpm) < 1e-5; });
-        EXPECT_NE(match, expected.tempos.end()) << line;
         if (match != expected.tempos.end()) tempos.insert(*match);
-        if (fields >> meter) meters.insert({frame, meter % 65536, meter / 65536});
+        if (fields >> meter && expected.meters.count({frame, meter % 65536, meter / 65536}))
+            meters.insert({frame, meter % 65536, meter / 65536});
     }
     EXPECT_EQ(tempos, expected.tempos);
     EXPECT_EQ(meters, expected.meters);
@@ -524,10 +537,15 @@ TEST_F(CorvaneHandoff, UpdateHandsOverOnlyTheSongAndListsWhichStemsChanged) {
 
     // Against itself nothing changed.
     const auto same = place / "Same";
-    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live", "--base",
+    ASSERT_EQ(corvane({packages.first().string(), same.string(), "--targets", "live,reaper", "--base",
                        packages.first().string(), "--entry", "e1"})
                   .status,
               0);
+    // Song B is not handed over, so Song A's click plays to its end instead of stopping at 0.9 s.
+    const auto alone = parseProject(readFile(same / "Show.RPP"));
+    ASSERT_EQ(alone.tracks.size(), 3u);
+    EXPECT_EQ(alone.tracks[2].name, "\"click\"");
+    EXPECT_EQ(alone.tracks[2].items, (std::vector<Item>{{"0", "1", "\"Audio/e1/click.wav\""}}));
     EXPECT_NE(readFile(same / "README.txt")
                   .find("  bass.wav: unchanged\n  drums.wav: unchanged\n  click.wav: unchanged\n"),
               std::string::npos);

@@ -38,8 +38,21 @@ ExpectedTempo expectedTempo(const ShowManifest& manifest, const std::filesystem:
         const auto map =
             nlohmann::json::parse(readFile(package / song.folder / "tempo.json")).get<TempoMap>();
         const SampleClock clock(map, manifest.sampleRate);
-        const auto stop =
-            i + 1 < manifest.setlist.size() ? manifest.setlist[i + 1].startFrame : song.endFrame;
+        const auto last = i + 1 == manifest.setlist.size();
+        const auto stop = last ? song.endFrame : manifest.setlist[i + 1].startFrame;
+        // Before another song the grid is the song's own up to its last bar line; the bar from
+        // there bridges to the next song.
+        std::int64_t lastBar = 0;
+        for (std::size_t m = 0; m < map.meters.size() && !last; ++m) {
+            const auto bar = 4 * map.ppq * map.meters[m].numerator / map.meters[m].denominator;
+            const auto end = m + 1 < map.meters.size() ? map.meters[m + 1].tick : largestTick;
+            for (auto tick = map.meters[m].tick; tick < end && song.startFrame + clock.frameAt(tick) < stop;
+                 tick += bar)
+                lastBar = tick;
+        }
+        const auto kept = [&](std::int64_t tick) {
+            return song.startFrame + clock.frameAt(tick) < stop && (last || tick < lastBar);
+        };
         const auto inForce = [&](std::int64_t tick) {
             double bpm = 0;
             for (const auto& tempo : map.tempos)
@@ -47,10 +60,10 @@ ExpectedTempo expectedTempo(const ShowManifest& manifest, const std::filesystem:
             return bpm;
         };
         for (const auto& tempo : map.tempos)
-            if (song.startFrame + clock.frameAt(tempo.tick) < stop)
+            if (kept(tempo.tick))
                 expected.tempos.insert({song.startFrame + clock.frameAt(tempo.tick), inForce(tempo.tick)});
         for (const auto& meter : map.meters)
-            if (song.startFrame + clock.frameAt(meter.tick) < stop) {
+            if (kept(meter.tick)) {
                 expected.meters.insert(
                     {song.startFrame + clock.frameAt(meter.tick), meter.numerator, meter.denominator});
                 expected.tempos.insert({song.startFrame + clock.frameAt(meter.tick), inForce(meter.tick)});

@@ -26,8 +26,9 @@ struct ExpectedTempo {
         meters;  // show frame, numerator, denominator
 };
 
-// Each song's tempo.json at its show start, up to where the next song starts. A meter change is
-// also a tempo point (carrying the tempo in force).
+// Each song's tempo.json at its show start, up to its last bar line before the next song starts
+// (the bar from there bridges to the next song, at a tempo of its own). A meter change is also a
+// tempo point (carrying the tempo in force).
 ExpectedTempo expectedTempo(const ShowManifest& manifest, const std::filesystem::path& package);
 
 }  // namespace oravi::test
