@@ -3,6 +3,7 @@
 #include "base/JSONFields.h"
 #include "base/JSONParse.h"
 #include "base/Messages.h"
+#include "base/VisibleText.h"
 
 namespace oravi {
 
@@ -55,7 +56,7 @@ void from_json(const json& in, ShowProject::Patch& value) {
     if (!parsed)
         throw json::type_error::create(
             302,
-            "unknown destination \"" + destination.get<std::string>() + "\"; expected FOH, IEM or CONTROL",
+            "unknown destination \"" + visibleText(destination.get<std::string>()) + "\"; expected FOH, IEM or CONTROL",
             &destination);
     value.destination = *parsed;
     value.ports.clear();

@@ -239,8 +239,9 @@ TEST(TimelineReader, BlocksThatOnlyTouchAClipsEdgesDoNotReadIt) {
     EXPECT_EQ(reader.read(200, 10), std::vector<float>(30, 0.0f));  // starts exactly at until
     EXPECT_EQ(reader.openFileCount(), 0u);
     test::ScopedLanguage en("en");
-    EXPECT_EQ(failureOf([&] { reader.read(91, 10); }), "Could not read \"missing.wav\".");
-    EXPECT_EQ(failureOf([&] { reader.read(199, 10); }), "Could not read \"missing.wav\".");
+    const auto message = "Could not read \"" + (dir / "missing.wav").string() + "\".";
+    EXPECT_EQ(failureOf([&] { reader.read(91, 10); }), message);
+    EXPECT_EQ(failureOf([&] { reader.read(199, 10); }), message);
 }
 
 TEST(TimelineReader, KeepsAFileOpenAcrossReadsAndClosesItAfterTheClipsEnd) {
