@@ -16,25 +16,24 @@ nlohmann::json parseBounded(const char* begin, const char* end, DuplicateKeys du
     // The keys seen so far in each object still open, innermost last.
     std::vector<std::set<std::string>> keys;
     const bool refuse = duplicates == DuplicateKeys::refuse;
-    const nlohmann::json::parser_callback_t guard = [&depth, &keys, refuse](
-                                                        int, nlohmann::json::parse_event_t event,
-                                                        nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start || event == Event::array_start) {
-            if (++depth > static_cast<std::size_t>(deepestNesting))
-                throw nlohmann::json::parse_error::create(
-                    101, 0, "JSON nesting is deeper than " + std::to_string(deepestNesting) + " levels",
-                    nullptr);
-            if (refuse && event == Event::object_start) keys.emplace_back();
-        } else if (event == Event::object_end || event == Event::array_end) {
-            --depth;
-            if (refuse && event == Event::object_end) keys.pop_back();
-        } else if (refuse && event == Event::key) {
-            auto key = parsed.get<std::string>();
-            if (!keys.back().insert(key).second) throw DuplicateJSONKey(std::move(key));
-        }
-        return true;
-    };
+    const nlohmann::json::parser_callback_t guard =
+        [&depth, &keys, refuse](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            using Event = nlohmann::json::parse_event_t;
+            if (event == Event::object_start || event == Event::array_start) {
+                if (++depth > static_cast<std::size_t>(deepestNesting))
+                    throw nlohmann::json::parse_error::create(
+                        101, 0, "JSON nesting is deeper than " + std::to_string(deepestNesting) + " levels",
+                        nullptr);
+                if (refuse && event == Event::object_start) keys.emplace_back();
+            } else if (event == Event::object_end || event == Event::array_end) {
+                --depth;
+                if (refuse && event == Event::object_end) keys.pop_back();
+            } else if (refuse && event == Event::key) {
+                auto key = parsed.get<std::string>();
+                if (!keys.back().insert(key).second) throw DuplicateJSONKey(std::move(key));
+            }
+            return true;
+        };
     return nlohmann::json::parse(begin, end, guard);
 }
 }  // namespace

@@ -9,7 +9,8 @@ namespace oravi {
 
 std::string neutralised(const std::string& field) {
     const auto trimmed = unicode::trimmed(field);
-    if (!trimmed.empty() && (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
+    if (!trimmed.empty() &&
+        (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
         return "'" + field;
     return field;
 }
@@ -106,8 +107,8 @@ std::vector<std::vector<std::string>> setlistRows(const std::vector<ScheduledSon
 }
 
 std::vector<std::string> cueHeader() {
-    return {"entry", "song", "revision", "cue", "tick", "song_sample", "show_sample", "timecode_frame",
-            "smpte_non_drop"};
+    return {"entry",       "song",        "revision",       "cue",           "tick",
+            "song_sample", "show_sample", "timecode_frame", "smpte_non_drop"};
 }
 
 std::string cueTable(std::vector<CueRow> rows, std::int64_t timecodeFPS) {

@@ -30,9 +30,9 @@ public:
         : package_(visibleText(package.string())), table_(std::move(table)) {}
 
     [[noreturn]] void fail(const std::string& zh, const std::string& en) const {
-        throw ShowError(uiText("演出包「" + package_ + "」與" + table_ + "不符：" + zh + "。",
-                               "The show package \"" + package_ + "\" does not agree with " + table_ + ": " +
-                                   en + "."));
+        throw ShowError(
+            uiText("演出包「" + package_ + "」與" + table_ + "不符：" + zh + "。",
+                   "The show package \"" + package_ + "\" does not agree with " + table_ + ": " + en + "."));
     }
 
     // The fact (named in both languages) is `expected` by the manifest and `found` in the table.
@@ -62,7 +62,8 @@ Rows readTable(const TableCheck& check, const ShowManifest& manifest,
     StreamingSHA256 hash;
     hash.update(bytes.data(), bytes.size());
     require(hash.hexDigest() == manifest.media.at(name), [&] {
-        return uiText(name + "驗證失敗，請重新匯出演出包。", name + " failed its checksum. Export the show package again.");
+        return uiText(name + "驗證失敗，請重新匯出演出包。",
+                      name + " failed its checksum. Export the show package again.");
     });
     auto rows = readQuotedCSV(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!rows || rows->empty())
@@ -85,7 +86,8 @@ void sameHeader(const TableCheck& check, const std::vector<std::string>& expecte
 // neutralising); each row is named by its `key` column as the manifest has it.
 void sameRows(const TableCheck& check, const Rows& expected, const Rows& found, std::size_t key) {
     sameHeader(check, expected.front(), found.front());
-    check.same("列數", "the number of rows", std::to_string(expected.size() - 1), std::to_string(found.size() - 1));
+    check.same("列數", "the number of rows", std::to_string(expected.size() - 1),
+               std::to_string(found.size() - 1));
     const auto& header = expected.front();
     for (std::size_t r = 1; r < expected.size(); ++r) {
         const auto& name = expected[r][key];
@@ -180,7 +182,8 @@ void checkCues(const ShowManifest& manifest, const std::map<std::string, fs::pat
         fact(6, sum(*songSample, entry.startFrame));
         std::int64_t scaled = 0;
         const bool fits = fps > 0 && !__builtin_mul_overflow(*songSample, fps, &scaled);
-        const auto timecode = fits ? sum(entry.entry.timecodeStartFrame, scaled / manifest.sampleRate) : noValue;
+        const auto timecode =
+            fits ? sum(entry.entry.timecodeStartFrame, scaled / manifest.sampleRate) : noValue;
         fact(7, timecode);
         fact(8, timecode == noValue ? noValue : smpteNonDrop(std::stoll(timecode), fps));
     }

@@ -17,7 +17,8 @@ namespace oravi {
 // sample, timecode frame and SMPTE text as the manifest's entry places them. `verified` maps the
 // manifest's media paths to their checked files. Fails with one line naming `package` (as given),
 // the table and the first fact that differs.
-void checkManifestTables(const ShowManifest& manifest, const std::map<std::string, std::filesystem::path>& verified,
+void checkManifestTables(const ShowManifest& manifest,
+                         const std::map<std::string, std::filesystem::path>& verified,
                          const std::filesystem::path& package);
 
 }  // namespace oravi

@@ -121,9 +121,8 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     const auto manifestURL = timeline.root / "show.json";
     const auto bytes = boundedFile(manifestURL, manifestBound);
     // A key given twice would let two readers of the same manifest see different shows.
-    timeline.manifest = decodeJSONFile(url / "show.json", [&] {
-        return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>();
-    });
+    timeline.manifest = decodeJSONFile(
+        url / "show.json", [&] { return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>(); });
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);

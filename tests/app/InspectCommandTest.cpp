@@ -124,10 +124,12 @@ TEST_F(InspectCommand, ANulInAPatchDestinationIsShownWhole) {
     show.addDefaultStems("songs/a");
     show.worksheet["patch"][1]["destination"] = std::string("FOH\0X", 5);
     for (const auto& [language, expected] :
-         {std::pair{"en", "\"show.json\" has a value of the wrong kind at /patch/1/destination. Detail: unknown "
-                          "destination \"FOH␀X\"; expected FOH, IEM or CONTROL\n"},
-          {"zh", "「show.json」在/patch/1/destination的值不符合格式。詳細：unknown destination \"FOH␀X\"; "
-                 "expected FOH, IEM or CONTROL\n"}}) {
+         {std::pair{"en",
+                    "\"show.json\" has a value of the wrong kind at /patch/1/destination. Detail: unknown "
+                    "destination \"FOH␀X\"; expected FOH, IEM or CONTROL\n"},
+          {"zh",
+           "「show.json」在/patch/1/destination的值不符合格式。詳細：unknown destination \"FOH␀X\"; "
+           "expected FOH, IEM or CONTROL\n"}}) {
         const auto result = inspect(language);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, expected);
@@ -146,7 +148,8 @@ TEST_F(InspectCommand, ALoadFailureIsReportedAlone) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     // The whole path: every worksheet folder may hold a "show.json".
-    EXPECT_EQ(missing.err, "Could not read \"" + (fs::canonical(show.root()) / "none.json").string() + "\".\n");
+    EXPECT_EQ(missing.err,
+              "Could not read \"" + (fs::canonical(show.root()) / "none.json").string() + "\".\n");
     show.worksheet["songs"][0]["revisions"][0]["folder"] = "../elsewhere";
     const auto refused = inspect("zh");
     EXPECT_EQ(refused.status, 1);

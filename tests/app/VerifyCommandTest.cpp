@@ -94,7 +94,8 @@ class EditedManifest : public VerifyCommand, public ::testing::WithParamInterfac
 TEST_P(EditedManifest, FailsWithOneLineNamingThePackageTheTableAndTheFact) {
     const auto pkg = package("pkg");
     GetParam().apply(pkg);
-    for (const auto& [language, expected] : {std::pair{"en", GetParam().english}, {"zh", GetParam().chinese}}) {
+    for (const auto& [language, expected] :
+         {std::pair{"en", GetParam().english}, {"zh", GetParam().chinese}}) {
         auto message = expected;
         message.replace(message.find("{pkg}"), 5, pkg.string());
         const auto result = verify({"pkg"}, language);
@@ -111,28 +112,28 @@ void editManifest(const fs::path& package, const std::function<void(nlohmann::js
 INSTANTIATE_TEST_SUITE_P(
     Reproductions, EditedManifest,
     ::testing::Values(
-        ManifestEdit{"TimecodeStart",
-                     [](auto p) {
-                         editManifest(p, [](auto& m) { m["setlist"][0]["entry"]["timecodeStartFrame"] = 80000; });
-                     },
-                     "The show package \"{pkg}\" does not agree with setlist.csv: timecode_start_frame of e1 is "
-                     "\"80000\" in show.json but \"90000\" in setlist.csv.",
-                     "演出包「{pkg}」與setlist.csv不符：e1的timecode_start_frame在show.json為「80000」，在setlist."
-                     "csv為「90000」。"},
-        ManifestEdit{"Ports",
-                     [](auto p) {
-                         editManifest(p, [](auto& m) {
-                             m["patch"][0]["ports"] = {4, 5};
-                         });
-                     },
-                     "The show package \"{pkg}\" does not agree with patch.csv: ports of drums is \"4/5\" in "
-                     "show.json but \"1/2\" in patch.csv.",
-                     "演出包「{pkg}」與patch.csv不符：drums的ports在show.json為「4/5」，在patch.csv為「1/2」。"},
-        ManifestEdit{"SongTitle",
-                     [](auto p) { editManifest(p, [](auto& m) { m["setlist"][0]["title"] = "Song Z"; }); },
-                     "The show package \"{pkg}\" does not agree with setlist.csv: song of e1 is \"Song Z\" in "
-                     "show.json but \"Song A\" in setlist.csv.",
-                     "演出包「{pkg}」與setlist.csv不符：e1的song在show.json為「Song Z」，在setlist.csv為「Song A」。"},
+        ManifestEdit{
+            "TimecodeStart",
+            [](auto p) {
+                editManifest(p, [](auto& m) { m["setlist"][0]["entry"]["timecodeStartFrame"] = 80000; });
+            },
+            "The show package \"{pkg}\" does not agree with setlist.csv: timecode_start_frame of e1 is "
+            "\"80000\" in show.json but \"90000\" in setlist.csv.",
+            "演出包「{pkg}」與setlist.csv不符：e1的timecode_start_frame在show.json為「80000」，在setlist."
+            "csv為「90000」。"},
+        ManifestEdit{
+            "Ports", [](auto p) { editManifest(p, [](auto& m) {
+                                      m["patch"][0]["ports"] = {4, 5};
+                                  }); },
+            "The show package \"{pkg}\" does not agree with patch.csv: ports of drums is \"4/5\" in "
+            "show.json but \"1/2\" in patch.csv.",
+            "演出包「{pkg}」與patch.csv不符：drums的ports在show.json為「4/5」，在patch.csv為「1/2」。"},
+        ManifestEdit{
+            "SongTitle",
+            [](auto p) { editManifest(p, [](auto& m) { m["setlist"][0]["title"] = "Song Z"; }); },
+            "The show package \"{pkg}\" does not agree with setlist.csv: song of e1 is \"Song Z\" in "
+            "show.json but \"Song A\" in setlist.csv.",
+            "演出包「{pkg}」與setlist.csv不符：e1的song在show.json為「Song Z」，在setlist.csv為「Song A」。"},
         ManifestEdit{"KeyTwice",
                      [](auto p) {
                          auto text = test::readFile(p / "show.json");
@@ -149,8 +150,9 @@ TEST_F(VerifyCommand, ControlCharactersOfTheTitleArePrintedAsVisibleSymbols) {
         std::string title;
         std::string shown;
     };
-    for (const auto& [title, shown] : {Case{std::string("Test\0Show", 9), "Test␀Show"}, Case{"Test\nShow", "Test␊Show"},
-                                       Case{"Test\x1b[2JShow", "Test␛[2JShow"}}) {
+    for (const auto& [title, shown] :
+         {Case{std::string("Test\0Show", 9), "Test␀Show"}, Case{"Test\nShow", "Test␊Show"},
+          Case{"Test\x1b[2JShow", "Test␛[2JShow"}}) {
         const auto pkg = package("pkg");
         editManifest(pkg, [&](auto& m) { m["title"] = title; });
         const auto result = verify({"pkg"});
@@ -201,7 +203,8 @@ TEST_F(VerifyCommand, FilesOutsideTheShowAreListedButDoNotMakeTwoShowsDiffer) {
 TEST_F(VerifyCommand, AFailureOfOneOfTwoPackagesNamesIt) {
     const auto pkg = package("pkg");
     fs::copy(pkg, place / "copy", fs::copy_options::recursive);
-    test::writeFile(place / "copy" / "Songs" / "e1" / "bass.wav", test::readFile(pkg / "Songs" / "e1" / "drums.wav"));
+    test::writeFile(place / "copy" / "Songs" / "e1" / "bass.wav",
+                    test::readFile(pkg / "Songs" / "e1" / "drums.wav"));
     const auto damaged = verify({"pkg", "copy"});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.out, "Test Show · 1 songs · 8 files · 0:01 · verified\n");
@@ -210,9 +213,11 @@ TEST_F(VerifyCommand, AFailureOfOneOfTwoPackagesNamesIt) {
     const auto missing = verify({"gone", "pkg"}, "zh");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "演出包「gone」：無法讀取「" + (fs::canonical(place.path()) / "gone" / "show.json").string() + "」。\n");
+    EXPECT_EQ(missing.err, "演出包「gone」：無法讀取「" +
+                               (fs::canonical(place.path()) / "gone" / "show.json").string() + "」。\n");
     const auto alone = verify({"gone"});
-    EXPECT_EQ(alone.err, "Could not read \"" + (fs::canonical(place.path()) / "gone" / "show.json").string() + "\".\n");
+    EXPECT_EQ(alone.err,
+              "Could not read \"" + (fs::canonical(place.path()) / "gone" / "show.json").string() + "\".\n");
 }
 
 }  // namespace

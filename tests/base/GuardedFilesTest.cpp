@@ -48,7 +48,8 @@ TEST(OpenRegular, RefusesMissingFilesFoldersLinksAndFIFOsWithoutHanging) {
         {
             test::ScopedLanguage en("en");
             EXPECT_EQ(messageOf([&] { openRegular(dir / c.name); }),
-                      c.opens ? "The source \"" + path + "\" must be a regular file." : "Could not read \"" + path + "\".");
+                      c.opens ? "The source \"" + path + "\" must be a regular file."
+                              : "Could not read \"" + path + "\".");
         }
         test::ScopedLanguage zh("zh");
         EXPECT_EQ(messageOf([&] { boundedFile(dir / c.name, 100); }),

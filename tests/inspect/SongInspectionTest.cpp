@@ -395,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
                       r.tempo.reset();
                       r.midiFile = "t.mid";
                   },
-                  "來源「{folder}/t.mid」須為一般檔案。", "The source \"{folder}/t.mid\" must be a regular file."},
+                  "來源「{folder}/t.mid」須為一般檔案。",
+                  "The source \"{folder}/t.mid\" must be a regular file."},
         TempoCase{"SMFOverEightMiB",
                   [](const fs::path& f, auto& r) {
                       auto bytes = smf();

@@ -56,7 +56,8 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 // The message with "{pkg}" standing for the package's path as the loader was given it.
 std::string naming(std::string message, const fs::path& package) {
-    if (const auto at = message.find("{pkg}"); at != std::string::npos) message.replace(at, 5, package.string());
+    if (const auto at = message.find("{pkg}"); at != std::string::npos)
+        message.replace(at, 5, package.string());
     return message;
 }
 
@@ -290,8 +291,10 @@ const Damage damages[] = {
     // The manifest against its fingerprinted tables.
     {"TimecodeStartEdited",
      [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["timecodeStartFrame"] = 80000; }); },
-     disagreesEN + "setlist.csv: timecode_start_frame of e1 is \"80000\" in show.json but \"90000\" in setlist.csv.",
-     disagreesZH + "setlist.csv不符：e1的timecode_start_frame在show.json為「80000」，在setlist.csv為「90000」。"},
+     disagreesEN +
+         "setlist.csv: timecode_start_frame of e1 is \"80000\" in show.json but \"90000\" in setlist.csv.",
+     disagreesZH +
+         "setlist.csv不符：e1的timecode_start_frame在show.json為「80000」，在setlist.csv為「90000」。"},
     {"SongTitleEdited", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["title"] = "Song B"; }); },
      disagreesEN + "setlist.csv: song of e1 is \"Song B\" in show.json but \"Song A\" in setlist.csv.",
      disagreesZH + "setlist.csv不符：e1的song在show.json為「Song B」，在setlist.csv為「Song A」。"},
@@ -301,13 +304,15 @@ const Damage damages[] = {
     {"EntryIDEdited", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["id"] = "e2"; }); },
      disagreesEN + "setlist.csv: entry of e2 is \"e2\" in show.json but \"e1\" in setlist.csv.",
      disagreesZH + "setlist.csv不符：e2的entry在show.json為「e2」，在setlist.csv為「e1」。"},
-    {"RevisionEdited", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["revision"] = "v2"; }); },
+    {"RevisionEdited",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["revision"] = "v2"; }); },
      disagreesEN + "setlist.csv: revision of e1 is \"v2\" in show.json but \"v1\" in setlist.csv.",
      disagreesZH + "setlist.csv不符：e1的revision在show.json為「v2」，在setlist.csv為「v1」。"},
     {"PortsEdited", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {4}; }); },
      disagreesEN + "patch.csv: ports of bass is \"4\" in show.json but \"3\" in patch.csv.",
      disagreesZH + "patch.csv不符：bass的ports在show.json為「4」，在patch.csv為「3」。"},
-    {"DestinationEdited", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["destination"] = "CONTROL"; }); },
+    {"DestinationEdited",
+     [](auto p) { manifest(p, [](json& m) { m["patch"][1]["destination"] = "CONTROL"; }); },
      disagreesEN + "patch.csv: destination of bass is \"CONTROL\" in show.json but \"FOH\" in patch.csv.",
      disagreesZH + "patch.csv不符：bass的destination在show.json為「CONTROL」，在patch.csv為「FOH」。"},
     {"PatchRowAdded",
@@ -318,12 +323,17 @@ const Damage damages[] = {
      },
      disagreesEN + "patch.csv: the number of rows is \"4\" in show.json but \"3\" in patch.csv.",
      disagreesZH + "patch.csv不符：列數在show.json為「4」，在patch.csv為「3」。"},
-    {"CueMovedInTable", [](auto p) { test::editTable(p, "cues.csv", "\"24000\",\"90012\"", "\"24001\",\"90012\""); },
-     disagreesEN + "cues.csv: show_sample of the cue \"Verse\" of e1 is \"24000\" in show.json but \"24001\" in cues.csv.",
-     disagreesZH + "cues.csv不符：e1的Cue「Verse」的show_sample在show.json為「24000」，在cues.csv為「24001」。"},
+    {"CueMovedInTable",
+     [](auto p) { test::editTable(p, "cues.csv", "\"24000\",\"90012\"", "\"24001\",\"90012\""); },
+     disagreesEN + "cues.csv: show_sample of the cue \"Verse\" of e1 is \"24000\" in show.json but \"24001\" "
+                   "in cues.csv.",
+     disagreesZH +
+         "cues.csv不符：e1的Cue「Verse」的show_sample在show.json為「24000」，在cues.csv為「24001」。"},
     {"CueTimecodeInTable", [](auto p) { test::editTable(p, "cues.csv", "\"90012\"", "\"90013\""); },
-     disagreesEN + "cues.csv: timecode_frame of the cue \"Verse\" of e1 is \"90012\" in show.json but \"90013\" in cues.csv.",
-     disagreesZH + "cues.csv不符：e1的Cue「Verse」的timecode_frame在show.json為「90012」，在cues.csv為「90013」。"},
+     disagreesEN + "cues.csv: timecode_frame of the cue \"Verse\" of e1 is \"90012\" in show.json but "
+                   "\"90013\" in cues.csv.",
+     disagreesZH +
+         "cues.csv不符：e1的Cue「Verse」的timecode_frame在show.json為「90012」，在cues.csv為「90013」。"},
     {"CueOfAnotherEntry", [](auto p) { test::editTable(p, "cues.csv", "\"e1\"", "\"e9\""); },
      disagreesEN + "cues.csv: row 1 names the entry \"e9\", which show.json does not list.",
      disagreesZH + "cues.csv不符：第1列的項目「e9」不在show.json的歌單中。"},
@@ -423,7 +433,8 @@ const Accepted acceptedEdits[] = {
                          "generated click.wav\"\r\n\"ltc\",\"CONTROL\",\"10\",\"reference only\"\r\n");
      }},
     // The show's own title and timecode rate are in no table.
-    {"ShowTitleWithNUL", [](auto p) { manifest(p, [](json& m) { m["title"] = std::string("Test\0Show", 9); }); }},
+    {"ShowTitleWithNUL",
+     [](auto p) { manifest(p, [](json& m) { m["title"] = std::string("Test\0Show", 9); }); }},
     {"TitleNeutralisedInTable",
      [](auto p) {
          manifest(p, [](json& m) { m["setlist"][0]["title"] = "=Song A"; });

@@ -56,7 +56,8 @@ std::set<std::string> differingFiles(const PlaybackTimeline& first, const Playba
 PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& console) {
     if (!oneOfTwo) return PlaybackTimeline::load(operandPath(operand), &console);
     const auto named = [&](const std::string& message) {
-        return ShowError(uiText("演出包「" + operand + "」：" + message, "Package \"" + operand + "\": " + message));
+        return ShowError(
+            uiText("演出包「" + operand + "」：" + message, "Package \"" + operand + "\": " + message));
     };
     try {
         return PlaybackTimeline::load(operandPath(operand), &console);
@@ -77,7 +78,8 @@ PlaybackTimeline verified(const std::string& operand, bool oneOfTwo, Console& co
     auto folder = operand;
     if (!folder.ends_with('/')) folder += '/';
     for (const auto& path : unlistedFiles(timeline))
-        console.printLine(uiText(folder + path + " · 不屬於這場演出", folder + path + " · not part of the show"));
+        console.printLine(
+            uiText(folder + path + " · 不屬於這場演出", folder + path + " · not part of the show"));
     return timeline;
 }
 
