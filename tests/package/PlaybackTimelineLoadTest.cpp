@@ -466,6 +466,7 @@ TEST(PlaybackTimelineLoad, Port256MakesLanes258) {
     TempDir folder;
     const auto package = copyOfPristine(folder);
     manifest(package, [](json& m) { m["patch"][2]["ports"] = {256}; });
+    test::editTable(package, "patch.csv", "\"9\"", "\"256\"");
     EXPECT_EQ(PlaybackTimeline::load(package).lanes(), 258);
 }
 
