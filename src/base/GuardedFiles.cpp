@@ -8,6 +8,7 @@
 
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "base/VisibleText.h"
 
 namespace oravi {
 
@@ -25,12 +26,13 @@ OpenedFile openReadOnly(const fs::path& url) {
 
 FileHandle openRegular(const fs::path& url) {
     auto opened = openReadOnly(url);
+    // The whole path: many files share a name ("lead.wav" in every song, "show.json" in every package).
     if (!opened.handle) {
-        const auto name = url.filename().string();
+        const auto name = visibleText(url.string());
         throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
     }
     if (!opened.regular) {
-        const auto name = url.filename().string();
+        const auto name = visibleText(url.string());
         throw ShowError(uiText("來源「" + name + "」須為一般檔案。",
                                "The source \"" + name + "\" must be a regular file."));
     }
@@ -68,7 +70,7 @@ std::vector<std::uint8_t> boundedFile(const fs::path& url, std::int64_t maxBytes
     }
     bytes.resize(filled);
     if (bytes.size() > static_cast<std::size_t>(maxBytes)) {
-        const auto name = url.filename().string();
+        const auto name = visibleText(url.string());
         const auto bound = std::to_string(maxBytes);
         throw ShowError(
             uiText(name + "超出" + bound + " bytes。", name + " is larger than " + bound + " bytes."));
@@ -91,8 +93,7 @@ namespace {
 // is shown as U+2400 so the line is not cut either.
 void requireNoNUL(const std::string& path) {
     if (path.find('\0') == std::string::npos) return;
-    std::string shown;
-    for (const char c : path) shown += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
+    const auto shown = visibleText(path);
     throw ShowError(uiText("路徑「" + shown + "」不得包含NUL字元。",
                            "The path \"" + shown + "\" must not contain a NUL character."));
 }

@@ -1,40 +1,60 @@
 #include "base/JSONParse.h"
 
 #include <regex>
+#include <set>
 
 #include "base/Messages.h"
+#include "base/VisibleText.h"
 
 namespace oravi {
 
 namespace {
 constexpr int deepestNesting = 64;
 
-nlohmann::json parseBounded(const char* begin, const char* end) {
+nlohmann::json parseBounded(const char* begin, const char* end, DuplicateKeys duplicates) {
     std::size_t depth = 0;
-    const nlohmann::json::parser_callback_t guard = [&depth](int, nlohmann::json::parse_event_t event,
-                                                             nlohmann::json&) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start || event == Event::array_start) {
-            if (++depth > static_cast<std::size_t>(deepestNesting))
-                throw nlohmann::json::parse_error::create(
-                    101, 0, "JSON nesting is deeper than " + std::to_string(deepestNesting) + " levels",
-                    nullptr);
-        } else if (event == Event::object_end || event == Event::array_end) {
-            --depth;
-        }
-        return true;
-    };
+    // The keys seen so far in each object still open, innermost last.
+    std::vector<std::set<std::string>> keys;
+    const bool refuse = duplicates == DuplicateKeys::refuse;
+    const nlohmann::json::parser_callback_t guard =
+        [&depth, &keys, refuse](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            using Event = nlohmann::json::parse_event_t;
+            if (event == Event::object_start || event == Event::array_start) {
+                if (++depth > static_cast<std::size_t>(deepestNesting))
+                    throw nlohmann::json::parse_error::create(
+                        101, 0, "JSON nesting is deeper than " + std::to_string(deepestNesting) + " levels",
+                        nullptr);
+                if (refuse && event == Event::object_start) keys.emplace_back();
+            } else if (event == Event::object_end || event == Event::array_end) {
+                --depth;
+                if (refuse && event == Event::object_end) keys.pop_back();
+            } else if (refuse && event == Event::key) {
+                auto key = parsed.get<std::string>();
+                if (!keys.back().insert(key).second) throw DuplicateJSONKey(std::move(key));
+            }
+            return true;
+        };
     return nlohmann::json::parse(begin, end, guard);
 }
 }  // namespace
 
-nlohmann::json parseJSON(std::string_view text) {
-    return parseBounded(text.data(), text.data() + text.size());
+DuplicateJSONKey::DuplicateJSONKey(std::string key)
+    : std::runtime_error("duplicate JSON key"), key_(std::move(key)) {}
+
+nlohmann::json parseJSON(std::string_view text, DuplicateKeys duplicates) {
+    return parseBounded(text.data(), text.data() + text.size(), duplicates);
 }
 
-nlohmann::json parseJSON(const std::vector<std::uint8_t>& bytes) {
+nlohmann::json parseJSON(const std::vector<std::uint8_t>& bytes, DuplicateKeys duplicates) {
     const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    return parseBounded(begin, begin + bytes.size());
+    return parseBounded(begin, begin + bytes.size(), duplicates);
+}
+
+void throwDuplicateKeyError(const DuplicateJSONKey& failure, const std::filesystem::path& url) {
+    const auto name = visibleText(url.string());
+    const auto key = visibleText(failure.key());
+    throw ShowError(uiText("「" + name + "」的同一個物件中有兩個「" + key + "」鍵。",
+                           "\"" + name + "\" has the key \"" + key + "\" twice in one object."));
 }
 
 void throwJSONFileError(const nlohmann::json::exception& failure, const std::filesystem::path& url) {

@@ -7,18 +7,21 @@
 
 namespace oravi {
 
+std::string neutralised(const std::string& field) {
+    const auto trimmed = unicode::trimmed(field);
+    if (!trimmed.empty() &&
+        (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
+        return "'" + field;
+    return field;
+}
+
 std::string csv(const std::vector<std::vector<std::string>>& rows) {
     std::string text;
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
-            const auto& field = row[i];
             if (i > 0) text += ',';
             text += '"';
-            const auto trimmed = unicode::trimmed(field);
-            if (!trimmed.empty() &&
-                (trimmed[0] == '=' || trimmed[0] == '+' || trimmed[0] == '-' || trimmed[0] == '@'))
-                text += '\'';
-            for (const char c : field) {
+            for (const char c : neutralised(row[i])) {
                 if (c == '"') text += '"';
                 text += c;
             }
@@ -70,8 +73,12 @@ std::string smpteNonDrop(std::int64_t timecodeFrame, std::int64_t timecodeFPS) {
 }
 
 std::string patchTable(const std::vector<ShowProject::Patch>& patch) {
+    return csv(patchRows(patchInPortOrder(patch)));
+}
+
+std::vector<std::vector<std::string>> patchRows(const std::vector<ShowProject::Patch>& patch) {
     std::vector<std::vector<std::string>> rows{{"role", "destination", "ports", "source"}};
-    for (const auto& row : patchInPortOrder(patch)) {
+    for (const auto& row : patch) {
         std::string ports;
         for (const auto port : row.ports) {
             if (!ports.empty()) ports += '/';
@@ -82,10 +89,12 @@ std::string patchTable(const std::vector<ShowProject::Patch>& patch) {
                                                   : "stem by role";
         rows.push_back({row.role, rawValue(row.destination), ports, source});
     }
-    return csv(rows);
+    return rows;
 }
 
-std::string setlistTable(const std::vector<ScheduledSong>& songs) {
+std::string setlistTable(const std::vector<ScheduledSong>& songs) { return csv(setlistRows(songs)); }
+
+std::vector<std::vector<std::string>> setlistRows(const std::vector<ScheduledSong>& songs) {
     std::vector<std::vector<std::string>> rows{{"index", "entry", "song", "revision", "start_sample",
                                                 "end_sample", "overlap_samples", "timecode_start_frame",
                                                 "folder"}};
@@ -94,7 +103,12 @@ std::string setlistTable(const std::vector<ScheduledSong>& songs) {
                         std::to_string(song.startFrame), std::to_string(song.endFrame),
                         std::to_string(song.entry.overlapFrames),
                         std::to_string(song.entry.timecodeStartFrame), song.folder});
-    return csv(rows);
+    return rows;
+}
+
+std::vector<std::string> cueHeader() {
+    return {"entry",       "song",        "revision",       "cue",           "tick",
+            "song_sample", "show_sample", "timecode_frame", "smpte_non_drop"};
 }
 
 std::string cueTable(std::vector<CueRow> rows, std::int64_t timecodeFPS) {
@@ -104,8 +118,7 @@ std::string cueTable(std::vector<CueRow> rows, std::int64_t timecodeFPS) {
         if (entryA != entryB) return entryA < entryB;
         return unicode::nfc(a.label) < unicode::nfc(b.label);
     });
-    std::vector<std::vector<std::string>> table{{"entry", "song", "revision", "cue", "tick", "song_sample",
-                                                 "show_sample", "timecode_frame", "smpte_non_drop"}};
+    std::vector<std::vector<std::string>> table{cueHeader()};
     for (const auto& row : rows)
         table.push_back({row.entry, row.song, row.revision, row.label, std::to_string(row.tick),
                          std::to_string(row.songSample), std::to_string(row.showSample),

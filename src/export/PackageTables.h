@@ -13,6 +13,9 @@ namespace oravi {
 
 // Every field quoted, a leading = + - @ (after trimming) neutralised with "'", CRLF after every row.
 std::string csv(const std::vector<std::vector<std::string>>& rows);
+// The field as csv() writes it between its quotes, before doubling the quotes inside: with "'" in
+// front when it begins (after trimming) with = + - or @. What a reader of the table gets back.
+std::string neutralised(const std::string& field);
 
 // The patch ordered by first port (0 without ports), ties kept in worksheet order.
 std::vector<ShowProject::Patch> patchInPortOrder(const std::vector<ShowProject::Patch>& patch);
@@ -39,5 +42,11 @@ std::string patchTable(const std::vector<ShowProject::Patch>& patch);
 std::string setlistTable(const std::vector<ScheduledSong>& songs);
 // Rows of the whole show, ordered by show sample, entry, then label.
 std::string cueTable(std::vector<CueRow> rows, std::int64_t timecodeFPS);
+
+// The rows of those tables before csv(), header first, for a reader that compares a package's
+// tables with its manifest: the patch rows in the order given (patchTable orders them first).
+std::vector<std::vector<std::string>> patchRows(const std::vector<ShowProject::Patch>& patch);
+std::vector<std::vector<std::string>> setlistRows(const std::vector<ScheduledSong>& songs);
+std::vector<std::string> cueHeader();
 
 }  // namespace oravi

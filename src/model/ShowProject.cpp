@@ -3,6 +3,7 @@
 #include "base/JSONFields.h"
 #include "base/JSONParse.h"
 #include "base/Messages.h"
+#include "base/VisibleText.h"
 
 namespace oravi {
 
@@ -53,10 +54,11 @@ void from_json(const json& in, ShowProject::Patch& value) {
     const auto& destination = required(in, "destination");
     const auto parsed = destinationFromRaw(string(destination));
     if (!parsed)
-        throw json::type_error::create(
-            302,
-            "unknown destination \"" + destination.get<std::string>() + "\"; expected FOH, IEM or CONTROL",
-            &destination);
+        throw json::type_error::create(302,
+                                       "unknown destination \"" +
+                                           visibleText(destination.get<std::string>()) +
+                                           "\"; expected FOH, IEM or CONTROL",
+                                       &destination);
     value.destination = *parsed;
     value.ports.clear();
     for (const auto& port : array(required(in, "ports"))) value.ports.push_back(int64(port));

@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "model/ShowRules.h"
+#include "package/ManifestTables.h"
 #include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
@@ -119,7 +120,9 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     timeline.root = resolvedPath(url);
     const auto manifestURL = timeline.root / "show.json";
     const auto bytes = boundedFile(manifestURL, manifestBound);
-    timeline.manifest = decodeJSONFile(manifestURL, [&] { return parseJSON(bytes).get<ShowManifest>(); });
+    // A key given twice would let two readers of the same manifest see different shows.
+    timeline.manifest = decodeJSONFile(
+        url / "show.json", [&] { return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>(); });
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);
@@ -186,6 +189,9 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
                                       row.destination == ShowProject::Destination::foh});
         }
     }
+    // Last, when the tables are known to be the fingerprinted ones and the manifest is sound.
+    checkManifestTables(manifest, verified, url);
+
     std::int64_t highest = 0;
     for (const auto& row : manifest.patch)
         for (const auto port : row.ports) highest = std::max(highest, port);

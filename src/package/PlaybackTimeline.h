@@ -36,8 +36,9 @@ struct PlaybackTimeline {
     // The index of the song that owns `frame`; in an overlap the later song.
     std::optional<std::size_t> songIndex(std::int64_t frame) const;
 
-    // Reads and checks the package at `url`: format, routing, setlist, every file's fingerprint,
-    // timeline arithmetic and every stem's WAV format. Fails with the first violated check.
+    // Reads and checks the package at `url`: a manifest without a key given twice, format, routing,
+    // setlist, every file's fingerprint, timeline arithmetic, every stem's WAV format, and that the
+    // manifest agrees with its fingerprinted tables. Fails with the first violated check.
     static PlaybackTimeline load(const std::filesystem::path& url, ProgressObserver* progress = nullptr);
 };
 

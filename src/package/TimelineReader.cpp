@@ -9,6 +9,7 @@
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "base/VisibleText.h"
 
 namespace oravi {
 
@@ -158,7 +159,7 @@ void TimelineReader::read(std::int64_t start, std::int64_t count, float* block) 
                             (a - clip->from) * static_cast<std::int64_t>(blockAlign);
         const auto got = readFully(handle->second.get(), buffer_.data(), want, offset, clip->url);
         require(got == want && (want > 0 || n == 0), [&] {
-            const auto name = clip->url.filename().string();
+            const auto name = visibleText(clip->url.string());  // every song has its "bass.wav"
             return uiText(name + "讀取不足。", name + " ended early.");
         });
 

@@ -85,6 +85,20 @@ TEST_F(ExportCommand, PrintsTheSummaryInEitherLanguageWithTheOutputAsTyped) {
     EXPECT_EQ(fingerprint(show.worksheetPath()), worksheet);
 }
 
+// A title with a line break is exported as it is and printed on one line, and the package verifies.
+TEST_F(ExportCommand, ATitleWithALineBreakIsPrintedOnOneLine) {
+    show.worksheet["title"] = "Test\nShow";
+    show.worksheet["songs"][0]["title"] = "Song\r\nA";
+    show.save();
+    const auto exported = velmora(exportTo("pkg"));
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Test␊Show \xC2\xB7 1 songs \xC2\xB7 8 files \xC2\xB7 pkg\n");
+    EXPECT_EQ(manifest(out / "pkg")["title"], "Test\nShow");
+    const auto verified = velmora({"--verify", "pkg"});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.out, "Test␊Show \xC2\xB7 1 songs \xC2\xB7 8 files \xC2\xB7 0:01 \xC2\xB7 verified\n");
+}
+
 TEST_F(ExportCommand, MissingOutputIsReportedOnlyAfterTheWorksheetLoads) {
     for (const auto& [language, message] : std::vector<std::pair<std::string, std::string>>{
              {"zh", "請指定演出包輸出路徑。\n"}, {"en", "Give the output path for the show package.\n"}}) {
@@ -131,13 +145,17 @@ TEST_P(Overrides, SwitchEntriesToOtherRevisionsOrFailWithTheWholeArgument) {
 }
 
 const std::string unknownRevision = "e1 points to a song or revision that does not exist.\n";
+const std::string entryTwice = "The setlist entry \"e1\" is given a revision twice.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Overrides,
     ::testing::Values(
         OverrideCase{"None", {}, "v1", ""}, OverrideCase{"EntryToRevision", {"e1=r2"}, "r2", ""},
-        OverrideCase{"LaterOverrideWins", {"e1=nope", "e1=r2"}, "r2", ""},
-        OverrideCase{"LaterOverrideWinsBack", {"e1=r2", "e1=v1"}, "v1", ""},
+        // An entry given twice is refused, whichever revisions it names.
+        OverrideCase{"EntryTwice", {"e1=r2", "e1=v1"}, "", entryTwice},
+        OverrideCase{"EntryTwiceFirstUnknown", {"e1=nope", "e1=r2"}, "", entryTwice},
+        OverrideCase{"SameOverrideTwice", {"e1=r2", "e1=r2"}, "", entryTwice},
+        OverrideCase{"EntryTwiceOnceWithLeadingEquals", {"e1=r2", "==e1=r2"}, "", entryTwice},
         OverrideCase{"LeadingEqualsSkipped", {"==e1=r2"}, "r2", ""},
         // revision "r2=x", neither "r2" nor "x", both of which exist
         OverrideCase{"RevisionKeepsLaterEquals", {"e1=r2=x"}, "", unknownRevision},
@@ -157,6 +175,9 @@ TEST_F(ExportCommand, OverrideMessageInChinese) {
     const auto result = velmora(exportTo("pkg", {"=r2"}), "zh");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "無法套用版本「=r2」。\n");
+    const auto twice = velmora(exportTo("pkg", {"e1=r2", "e1=x"}), "zh");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "歌單項目「e1」的版本指定了兩次。\n");
 }
 
 TEST_F(ExportCommand, ExistingOutputIsRefused) {

@@ -111,6 +111,34 @@ TEST_F(InspectCommand, ASchedulingFailureComesAfterTheReport) {
     EXPECT_EQ(result.err, "The timecode block of \"Song B\" overlaps another one or runs past 24 hours.\n");
 }
 
+// Names from the worksheet are printed with their control characters as visible symbols, so one
+// entry stays one line and nothing reaches the terminal as a command.
+TEST_F(InspectCommand, ControlCharactersInNamesArePrintedAsVisibleSymbols) {
+    show.addDefaultStems("songs/a");
+    show.worksheet["songs"][0]["title"] = "Song\nA\tB\x1b[31m";
+    show.worksheet["songs"][0]["revisions"][0]["title"] = "Rev\r1";
+    const auto result = inspect("en");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "e1 Song␊A␉B␛[31m / Rev␍1: 2 stems, 48000 frames\n");
+}
+
+// The destination's text is shown whole, a NUL in it as ␀, like the other fields.
+TEST_F(InspectCommand, ANulInAPatchDestinationIsShownWhole) {
+    show.addDefaultStems("songs/a");
+    show.worksheet["patch"][1]["destination"] = std::string("FOH\0X", 5);
+    for (const auto& [language, expected] :
+         {std::pair{"en",
+                    "\"show.json\" has a value of the wrong kind at /patch/1/destination. Detail: unknown "
+                    "destination \"FOH␀X\"; expected FOH, IEM or CONTROL\n"},
+          {"zh",
+           "「show.json」在/patch/1/destination的值不符合格式。詳細：unknown destination \"FOH␀X\"; "
+           "expected FOH, IEM or CONTROL\n"}}) {
+        const auto result = inspect(language);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, expected);
+    }
+}
+
 TEST_F(InspectCommand, AnExtraArgumentIsIgnored) {
     show.addDefaultStems("songs/a");
     const auto result = inspect("en", {"--inspect", show.worksheetPath().string(), "extra"});
@@ -122,7 +150,9 @@ TEST_F(InspectCommand, ALoadFailureIsReportedAlone) {
     const auto missing = inspect("en", {"--inspect", (show.root() / "none.json").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "Could not read \"none.json\".\n");
+    // The whole path: every worksheet folder may hold a "show.json".
+    EXPECT_EQ(missing.err,
+              "Could not read \"" + (fs::canonical(show.root()) / "none.json").string() + "\".\n");
     show.worksheet["songs"][0]["revisions"][0]["folder"] = "../elsewhere";
     const auto refused = inspect("zh");
     EXPECT_EQ(refused.status, 1);

@@ -23,11 +23,12 @@ TEST(BoundedFile, AcceptsExactlyTheBoundAndRefusesOneByteMore) {
     test::writeFile(dir / "over.json", std::string(8388609, 'x'));
     test::writeFile(dir / "empty.json", "");
     EXPECT_EQ(boundedFile(dir / "exact.json", 8388608).size(), 8388608u);
+    const auto over = (dir / "over.json").string();
     EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }),
-              "over.json is larger than 8388608 bytes.");
+              over + " is larger than 8388608 bytes.");
     EXPECT_TRUE(boundedFile(dir / "empty.json", 0).empty());
     test::ScopedLanguage zh("zh");
-    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), "over.json超出8388608 bytes。");
+    EXPECT_EQ(messageOf([&] { boundedFile(dir / "over.json", 8388608); }), over + "超出8388608 bytes。");
 }
 
 TEST(OpenRegular, RefusesMissingFilesFoldersLinksAndFIFOsWithoutHanging) {
@@ -36,24 +37,23 @@ TEST(OpenRegular, RefusesMissingFilesFoldersLinksAndFIFOsWithoutHanging) {
     fs::create_symlink(dir / "real.wav", dir / "link.wav");
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    // Messages name the whole path: many files share a name.
     struct Case {
         const char* name;
-        const char* english;
-        const char* chinese;
+        bool opens;
     };
-    const Case cases[] = {
-        {"missing.wav", "Could not read \"missing.wav\".", "無法讀取「missing.wav」。"},
-        {"link.wav", "Could not read \"link.wav\".", "無法讀取「link.wav」。"},
-        {"folder", "The source \"folder\" must be a regular file.", "來源「folder」須為一般檔案。"},
-        {"pipe.json", "The source \"pipe.json\" must be a regular file.", "來源「pipe.json」須為一般檔案。"},
-    };
+    const Case cases[] = {{"missing.wav", false}, {"link.wav", false}, {"folder", true}, {"pipe.json", true}};
     for (const auto& c : cases) {
+        const auto path = (dir / c.name).string();
         {
             test::ScopedLanguage en("en");
-            EXPECT_EQ(messageOf([&] { openRegular(dir / c.name); }), c.english);
+            EXPECT_EQ(messageOf([&] { openRegular(dir / c.name); }),
+                      c.opens ? "The source \"" + path + "\" must be a regular file."
+                              : "Could not read \"" + path + "\".");
         }
         test::ScopedLanguage zh("zh");
-        EXPECT_EQ(messageOf([&] { boundedFile(dir / c.name, 100); }), c.chinese);
+        EXPECT_EQ(messageOf([&] { boundedFile(dir / c.name, 100); }),
+                  c.opens ? "來源「" + path + "」須為一般檔案。" : "無法讀取「" + path + "」。");
     }
     const auto handle = openRegular(dir / "real.wav");
     EXPECT_TRUE(::fcntl(handle.get(), F_GETFD) & FD_CLOEXEC);

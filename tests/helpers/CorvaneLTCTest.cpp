@@ -165,11 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Rates, CorvaneTimecode,
 
 TEST(CorvaneTimecodeRate, ARateLTCCannotCarryStopsTheHandoffBeforeAnythingIsWritten) {
     TempDir place;
-    const auto package = test::exportDefaultPackage(place);
-    test::editManifest(package, [](json& manifest) {
-        manifest["timecodeFPS"] = 29;
-        manifest["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
-    });
+    test::ShowFixture show;
+    show.addDefaultStems("songs/a");
+    show.worksheet["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
+    const auto package = test::exportPackage(show, place);
+    // The rate is in no table of the package (there are no cues), so only the tool's own check stops it.
+    test::editManifest(package, [](json& manifest) { manifest["timecodeFPS"] = 29; });
     const auto out = place / "Handoff";
     const auto result =
         test::runProgram(test::corvaneProgram(), {package.string(), out.string(), "--targets", "reaper"});

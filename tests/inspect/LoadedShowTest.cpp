@@ -115,14 +115,17 @@ TEST_F(ShowReading, EightMebibytesAreReadAndOneByteMoreIsNot) {
     text.push_back(' ');
     test::writeFile(show.worksheetPath(), text);
     EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }),
-              "show.json is larger than 8388608 bytes.");
+              fs::canonical(show.worksheetPath()).string() + " is larger than 8388608 bytes.");
 }
 
 TEST_F(ShowReading, MissingFileFolderAndUndecodableText) {
-    EXPECT_EQ(failure([&] { Velmora::read(show.root() / "none.json"); }), "Could not read \"none.json\".");
+    // The whole path: every show folder has its "show.json".
+    const auto root = fs::canonical(show.root());
+    EXPECT_EQ(failure([&] { Velmora::read(show.root() / "none.json"); }),
+              "Could not read \"" + (root / "none.json").string() + "\".");
     fs::create_directory(show.root() / "dir.json");
     EXPECT_EQ(failure([&] { Velmora::read(show.root() / "dir.json"); }),
-              "The source \"dir.json\" must be a regular file.");
+              "The source \"" + (root / "dir.json").string() + "\" must be a regular file.");
     test::writeFile(show.worksheetPath(), std::string("{\"schema\": 1,"));
     EXPECT_EQ(failure([&] { Velmora::read(show.worksheetPath()); }),
               "\"show.json\" is not valid JSON at line 1, column 14. Detail: syntax error while parsing "

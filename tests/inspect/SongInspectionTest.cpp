@@ -358,8 +358,11 @@ TEST_P(TempoSource, FailureIsOneProblemAndLeavesNoTempo) {
     for (const auto* language : {"zh", "en"}) {
         test::ScopedLanguage scoped(language);
         const auto scan = inspect(r);
-        EXPECT_EQ(scan.problems,
-                  std::vector<std::string>{std::string(language) == "zh" ? GetParam().zh : GetParam().en});
+        // Messages about a file name its whole path, given here as "{folder}".
+        auto expected = std::string(language) == "zh" ? GetParam().zh : GetParam().en;
+        if (const auto at = expected.find("{folder}"); at != std::string::npos)
+            expected.replace(at, 8, folder.string());
+        EXPECT_EQ(scan.problems, std::vector<std::string>{expected});
         EXPECT_FALSE(scan.tempo);
         EXPECT_EQ(scan.tempoLabel, "未設定");
         EXPECT_EQ(scan.songFrames, 48000);
@@ -385,14 +388,15 @@ INSTANTIATE_TEST_SUITE_P(
                       r.tempo.reset();
                       r.midiFile = "t.mid";
                   },
-                  "無法讀取「t.mid」。", "Could not read \"t.mid\"."},
+                  "無法讀取「{folder}/t.mid」。", "Could not read \"{folder}/t.mid\"."},
         TempoCase{"SMFIsAFIFO",
                   [](const fs::path& f, auto& r) {
                       ASSERT_EQ(::mkfifo((f / "t.mid").c_str(), 0600), 0);
                       r.tempo.reset();
                       r.midiFile = "t.mid";
                   },
-                  "來源「t.mid」須為一般檔案。", "The source \"t.mid\" must be a regular file."},
+                  "來源「{folder}/t.mid」須為一般檔案。",
+                  "The source \"{folder}/t.mid\" must be a regular file."},
         TempoCase{"SMFOverEightMiB",
                   [](const fs::path& f, auto& r) {
                       auto bytes = smf();
@@ -401,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       r.tempo.reset();
                       r.midiFile = "t.mid";
                   },
-                  "t.mid超出8388608 bytes。", "t.mid is larger than 8388608 bytes."},
+                  "{folder}/t.mid超出8388608 bytes。", "{folder}/t.mid is larger than 8388608 bytes."},
         TempoCase{"SMFEscapesTheFolder",
                   [](const fs::path& f, auto& r) {
                       writeFile(f.parent_path() / "t.mid", smf());

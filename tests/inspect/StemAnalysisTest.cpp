@@ -723,7 +723,7 @@ TEST(Fingerprint, RefusesLinksAndMissingFiles) {
         fingerprint(dir / "missing");
         FAIL();
     } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "Could not read \"missing\".");
+        EXPECT_EQ(std::string(error.what()), "Could not read \"" + (dir / "missing").string() + "\".");
     }
 }
 

@@ -38,6 +38,15 @@ void replaceMedia(const fs::path& package, const std::string& path, const std::v
     editManifest(package, [&](nlohmann::json& manifest) { manifest["media"][path] = digest; });
 }
 
+void editTable(const fs::path& package, const std::string& path, const std::string& from,
+               const std::string& to) {
+    auto text = readFile(package / path);
+    const auto at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error(path + " does not hold " + from);
+    text.replace(at, from.size(), to);
+    replaceMedia(package, path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
 std::string loadFailure(const fs::path& package) {
     try {
         PlaybackTimeline::load(package);

@@ -28,6 +28,11 @@ void editManifest(const std::filesystem::path& package, const std::function<void
 void replaceMedia(const std::filesystem::path& package, const std::string& path,
                   const std::vector<std::uint8_t>& bytes);
 
+// Replaces the first `from` in the package file `path` (a table) by `to` and records the new digest,
+// so the table still verifies and only what it says has changed.
+void editTable(const std::filesystem::path& package, const std::string& path, const std::string& from,
+               const std::string& to);
+
 // What PlaybackTimeline::load says about the package in the current language ("(loaded)" if it loads).
 std::string loadFailure(const std::filesystem::path& package);
 

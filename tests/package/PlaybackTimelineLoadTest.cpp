@@ -14,10 +14,18 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::TempDir;
 
-// One export shared by the table: each case damages its own copy.
+// One export shared by the table: each case damages its own copy. The default show with a cue
+// "Verse" at tick 960 (24000 frames at 120 bpm) and the timecode starting at 90000 (01:00:00:00 at
+// 25 fps), so the cue sits at timecode frame 90012.
 const fs::path& pristinePackage() {
     static TempDir folder;
-    static const fs::path package = test::exportDefaultPackage(folder);
+    static const fs::path package = [] {
+        test::ShowFixture show;
+        show.addDefaultStems("songs/a");
+        show.revision(0, 0)["cues"] = {{{"tick", 960}, {"name", "Verse"}}};
+        show.worksheet["setlist"][0]["timecodeStartFrame"] = 90000;
+        return test::exportPackage(show, folder);
+    }();
     return package;
 }
 
@@ -45,6 +53,25 @@ struct Damage {
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+// The message with "{pkg}" standing for the package's path as the loader was given it.
+std::string naming(std::string message, const fs::path& package) {
+    if (const auto at = message.find("{pkg}"); at != std::string::npos)
+        message.replace(at, 5, package.string());
+    return message;
+}
+
+// show.json with `text` put right after the first "{" of the object that follows `after` (the
+// whole document when empty), the way a hand edit would add a key.
+void insertIntoManifest(const fs::path& package, const std::string& after, const std::string& text) {
+    auto manifest = test::readFile(package / "show.json");
+    const auto brace = manifest.find('{', after.empty() ? 0 : manifest.find(after));
+    manifest.insert(brace + 1, text);
+    test::writeFile(package / "show.json", manifest);
+}
+
+const std::string disagreesEN = "The show package \"{pkg}\" does not agree with ";
+const std::string disagreesZH = "演出包「{pkg}」與";
 
 const std::string unsupportedEN = "This show package format or sample rate is not supported.";
 const std::string unsupportedZH = "演出包格式或取樣率不支援。";
@@ -261,6 +288,67 @@ const Damage damages[] = {
          replaceBass(p, test::WAVBuilder().fmt(format).data(test::Bytes(48000 * 3, 0)).build());
      },
      bassWAVEN, bassWAVZH},
+    // The manifest against its fingerprinted tables.
+    {"TimecodeStartEdited",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["timecodeStartFrame"] = 80000; }); },
+     disagreesEN +
+         "setlist.csv: timecode_start_frame of e1 is \"80000\" in show.json but \"90000\" in setlist.csv.",
+     disagreesZH +
+         "setlist.csv不符：e1的timecode_start_frame在show.json為「80000」，在setlist.csv為「90000」。"},
+    {"SongTitleEdited", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["title"] = "Song B"; }); },
+     disagreesEN + "setlist.csv: song of e1 is \"Song B\" in show.json but \"Song A\" in setlist.csv.",
+     disagreesZH + "setlist.csv不符：e1的song在show.json為「Song B」，在setlist.csv為「Song A」。"},
+    {"TitleWithNewline", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["title"] = "Song\nA"; }); },
+     disagreesEN + "setlist.csv: song of e1 is \"Song␊A\" in show.json but \"Song A\" in setlist.csv.",
+     disagreesZH + "setlist.csv不符：e1的song在show.json為「Song␊A」，在setlist.csv為「Song A」。"},
+    {"EntryIDEdited", [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["id"] = "e2"; }); },
+     disagreesEN + "setlist.csv: entry of e2 is \"e2\" in show.json but \"e1\" in setlist.csv.",
+     disagreesZH + "setlist.csv不符：e2的entry在show.json為「e2」，在setlist.csv為「e1」。"},
+    {"RevisionEdited",
+     [](auto p) { manifest(p, [](json& m) { m["setlist"][0]["entry"]["revision"] = "v2"; }); },
+     disagreesEN + "setlist.csv: revision of e1 is \"v2\" in show.json but \"v1\" in setlist.csv.",
+     disagreesZH + "setlist.csv不符：e1的revision在show.json為「v2」，在setlist.csv為「v1」。"},
+    {"PortsEdited", [](auto p) { manifest(p, [](json& m) { m["patch"][1]["ports"] = {4}; }); },
+     disagreesEN + "patch.csv: ports of bass is \"4\" in show.json but \"3\" in patch.csv.",
+     disagreesZH + "patch.csv不符：bass的ports在show.json為「4」，在patch.csv為「3」。"},
+    {"DestinationEdited",
+     [](auto p) { manifest(p, [](json& m) { m["patch"][1]["destination"] = "CONTROL"; }); },
+     disagreesEN + "patch.csv: destination of bass is \"CONTROL\" in show.json but \"FOH\" in patch.csv.",
+     disagreesZH + "patch.csv不符：bass的destination在show.json為「CONTROL」，在patch.csv為「FOH」。"},
+    {"PatchRowAdded",
+     [](auto p) {
+         manifest(p, [](json& m) {
+             m["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
+         });
+     },
+     disagreesEN + "patch.csv: the number of rows is \"4\" in show.json but \"3\" in patch.csv.",
+     disagreesZH + "patch.csv不符：列數在show.json為「4」，在patch.csv為「3」。"},
+    {"CueMovedInTable",
+     [](auto p) { test::editTable(p, "cues.csv", "\"24000\",\"90012\"", "\"24001\",\"90012\""); },
+     disagreesEN + "cues.csv: show_sample of the cue \"Verse\" of e1 is \"24000\" in show.json but \"24001\" "
+                   "in cues.csv.",
+     disagreesZH +
+         "cues.csv不符：e1的Cue「Verse」的show_sample在show.json為「24000」，在cues.csv為「24001」。"},
+    {"CueTimecodeInTable", [](auto p) { test::editTable(p, "cues.csv", "\"90012\"", "\"90013\""); },
+     disagreesEN + "cues.csv: timecode_frame of the cue \"Verse\" of e1 is \"90012\" in show.json but "
+                   "\"90013\" in cues.csv.",
+     disagreesZH +
+         "cues.csv不符：e1的Cue「Verse」的timecode_frame在show.json為「90012」，在cues.csv為「90013」。"},
+    {"CueOfAnotherEntry", [](auto p) { test::editTable(p, "cues.csv", "\"e1\"", "\"e9\""); },
+     disagreesEN + "cues.csv: row 1 names the entry \"e9\", which show.json does not list.",
+     disagreesZH + "cues.csv不符：第1列的項目「e9」不在show.json的歌單中。"},
+    {"CueTableUnquoted", [](auto p) { test::editTable(p, "cues.csv", "\"e1\"", "e1"); },
+     disagreesEN + "cues.csv: its content is not in the form of a package table.",
+     disagreesZH + "cues.csv不符：內容不是演出包的表格格式。"},
+    {"TableNotListed", [](auto p) { manifest(p, [](json& m) { m["media"].erase("setlist.csv"); }); },
+     disagreesEN + "setlist.csv: show.json does not list it.",
+     disagreesZH + "setlist.csv不符：show.json沒有列出這個表格。"},
+    {"KeyTwice", [](auto p) { insertIntoManifest(p, "", "\"title\": \"Forged\","); },
+     "\"{pkg}/show.json\" has the key \"title\" twice in one object.",
+     "「{pkg}/show.json」的同一個物件中有兩個「title」鍵。"},
+    {"NestedKeyTwice", [](auto p) { insertIntoManifest(p, "\"patch\"", "\"ports\": [4],"); },
+     "\"{pkg}/show.json\" has the key \"ports\" twice in one object.",
+     "「{pkg}/show.json」的同一個物件中有兩個「ports」鍵。"},
     {"WrongBlockAlign",
      [](auto p) {
          const WAVFormat format{1, 1, 48000, 48000 * 4, 4, 16};
@@ -277,10 +365,10 @@ TEST_P(DamagedPackage, IsRefusedWithTheCheckMessageInBothLanguages) {
     GetParam().apply(package);
     {
         test::ScopedLanguage en("en");
-        EXPECT_EQ(test::loadFailure(package), GetParam().english);
+        EXPECT_EQ(test::loadFailure(package), naming(GetParam().english, package));
     }
     test::ScopedLanguage zh("zh");
-    EXPECT_EQ(test::loadFailure(package), GetParam().chinese);
+    EXPECT_EQ(test::loadFailure(package), naming(GetParam().chinese, package));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCheck, DamagedPackage, testing::ValuesIn(damages),
@@ -322,14 +410,36 @@ struct Accepted {
 
 void PrintTo(const Accepted& accepted, std::ostream* out) { *out << accepted.name; }
 
+// Edits of the manifest that change what its tables say are made to both.
 const Accepted acceptedEdits[] = {
-    {"Port256", [](auto p) { manifest(p, [](json& m) { m["patch"][2]["ports"] = {256}; }); }},
-    {"SecondSongAtTheOverlap", [](auto p) { appendSecondEntry(p, 100, 0); }},
+    {"Port256",
+     [](auto p) {
+         manifest(p, [](json& m) { m["patch"][2]["ports"] = {256}; });
+         test::editTable(p, "patch.csv", "\"9\"", "\"256\"");
+     }},
+    {"SecondSongAtTheOverlap",
+     [](auto p) {
+         appendSecondEntry(p, 100, 0);
+         test::editTable(p, "setlist.csv", "\"Songs/e1\"\r\n",
+                         "\"Songs/e1\"\r\n\"2\",\"e2\",\"Song B\",\"v1\",\"47900\",\"95900\",\"100\","
+                         "\"90000\",\"Songs/e1\"\r\n");
+     }},
     {"LTCOnControl",
      [](auto p) {
          manifest(p, [](json& m) {
              m["patch"].push_back({{"role", "ltc"}, {"destination", "CONTROL"}, {"ports", {10}}});
          });
+         test::editTable(p, "patch.csv", "generated click.wav\"\r\n",
+                         "generated click.wav\"\r\n\"ltc\",\"CONTROL\",\"10\",\"reference only\"\r\n");
+     }},
+    // The show's own title and timecode rate are in no table.
+    {"ShowTitleWithNUL",
+     [](auto p) { manifest(p, [](json& m) { m["title"] = std::string("Test\0Show", 9); }); }},
+    {"TitleNeutralisedInTable",
+     [](auto p) {
+         manifest(p, [](json& m) { m["setlist"][0]["title"] = "=Song A"; });
+         test::editTable(p, "setlist.csv", "\"Song A\"", "\"'=Song A\"");
+         test::editTable(p, "cues.csv", "\"Song A\"", "\"'=Song A\"");
      }},
     {"Int32Stem", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 32), 48000)); }},
     {"Int24Stem", [](auto p) { replaceBass(p, test::wavFile(test::pcmFormat(1, 48000, 24), 48000)); }},
@@ -356,6 +466,7 @@ TEST(PlaybackTimelineLoad, Port256MakesLanes258) {
     TempDir folder;
     const auto package = copyOfPristine(folder);
     manifest(package, [](json& m) { m["patch"][2]["ports"] = {256}; });
+    test::editTable(package, "patch.csv", "\"9\"", "\"256\"");
     EXPECT_EQ(PlaybackTimeline::load(package).lanes(), 258);
 }
 

@@ -239,8 +239,9 @@ TEST(TimelineReader, BlocksThatOnlyTouchAClipsEdgesDoNotReadIt) {
     EXPECT_EQ(reader.read(200, 10), std::vector<float>(30, 0.0f));  // starts exactly at until
     EXPECT_EQ(reader.openFileCount(), 0u);
     test::ScopedLanguage en("en");
-    EXPECT_EQ(failureOf([&] { reader.read(91, 10); }), "Could not read \"missing.wav\".");
-    EXPECT_EQ(failureOf([&] { reader.read(199, 10); }), "Could not read \"missing.wav\".");
+    const auto message = "Could not read \"" + (dir / "missing.wav").string() + "\".";
+    EXPECT_EQ(failureOf([&] { reader.read(91, 10); }), message);
+    EXPECT_EQ(failureOf([&] { reader.read(199, 10); }), message);
 }
 
 TEST(TimelineReader, KeepsAFileOpenAcrossReadsAndClosesItAfterTheClipsEnd) {
@@ -268,8 +269,9 @@ TEST(TimelineReader, StemTruncatedAfterLoadingEndsEarlyNamingTheFile) {
     const auto dataOffset = *reader.timeline().clips[0].audio.dataOffset;
     fs::resize_file(file, dataOffset + 500 * 2);
     EXPECT_EQ(reader.read(400, 100).size(), 300u);  // still inside what is left
+    // The whole path: every song has its "bass.wav".
     for (const auto& [language, message] :
-         {std::pair{"en", "bass.wav ended early."}, std::pair{"zh", "bass.wav讀取不足。"}}) {
+         {std::pair{"en", file.string() + " ended early."}, std::pair{"zh", file.string() + "讀取不足。"}}) {
         test::ScopedLanguage scope(language);
         EXPECT_EQ(failureOf([&] { reader.read(450, 100); }), message);  // runs past the end
         EXPECT_EQ(failureOf([&] { reader.read(700, 100); }), message);  // starts past the end: nothing read

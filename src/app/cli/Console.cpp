@@ -11,6 +11,7 @@
 #include "app/cli/StatusLine.h"
 #include "base/Messages.h"
 #include "base/StreamWrite.h"
+#include "base/VisibleText.h"
 
 namespace oravi::commands {
 
@@ -70,16 +71,19 @@ void Console::clearStatus() {
     statusShown_ = false;
 }
 
+// Lines carry the show's own names and paths; a control character in one of them would split the
+// line or reach the terminal, so every line is written with its controls made visible.
 void Console::printLine(const std::string& line) {
     const std::lock_guard lock(mutex_);
     clearStatus();
-    if (const int error = writeToStream(STDOUT_FILENO, line + "\n"); error != 0) throw OutputFailed(error);
+    if (const int error = writeToStream(STDOUT_FILENO, visibleText(line) + "\n"); error != 0)
+        throw OutputFailed(error);
 }
 
 void Console::printError(const std::string& line) {
     const std::lock_guard lock(mutex_);
     clearStatus();
-    writeToStream(STDERR_FILENO, line + "\n");
+    writeToStream(STDERR_FILENO, visibleText(line) + "\n");
 }
 
 }  // namespace oravi::commands

@@ -33,10 +33,11 @@ public:
     void progress(const ProgressReport& report) override;
     bool shouldStop() override;
 
-    // Writes one line (and a line feed) to standard output, clearing the status line first. Fails
+    // Writes one line (and a line feed) to standard output, clearing the status line first; control
+    // characters in it are shown as visible symbols (visibleText), so one line stays one line. Fails
     // with OutputFailed; never ends the process by SIGPIPE (the command line ignores it).
     void printLine(const std::string& line);
-    // Writes one line to standard error, clearing the status line first.
+    // Writes one line to standard error the same way, clearing the status line first.
     void printError(const std::string& line);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/cli/RevisionOverrides.h"
 
+#include <set>
+
 #include "base/Messages.h"
 
 namespace oravi::commands {
@@ -7,7 +9,8 @@ namespace oravi::commands {
 namespace {
 
 // "entry=revision": the key runs to the first "=" after any leading ones; the revision is the rest.
-void applyOverride(LoadedShow& show, const std::string& argument) {
+// Returns the entry's id.
+std::string applyOverride(LoadedShow& show, const std::string& argument) {
     const auto failure =
         uiText("無法套用版本「" + argument + "」。", "Could not apply the revision \"" + argument + "\".");
     const auto keyStart = argument.find_first_not_of('=');
@@ -22,7 +25,7 @@ void applyOverride(LoadedShow& show, const std::string& argument) {
     for (auto& entry : show.project.setlist)
         if (entry.id == key) {
             entry.revision = revision;
-            return;
+            return key;
         }
     throw ShowError(failure);
 }
@@ -30,7 +33,16 @@ void applyOverride(LoadedShow& show, const std::string& argument) {
 }  // namespace
 
 void applyOverrides(LoadedShow& show, const std::vector<std::string>& arguments, std::size_t first) {
-    for (auto i = first; i < arguments.size(); ++i) applyOverride(show, arguments[i]);
+    // An entry named twice is a typing slip or a script's error; letting the last one win would
+    // export a revision the user may not have meant.
+    std::set<std::string> entries;
+    for (auto i = first; i < arguments.size(); ++i) {
+        const auto entry = applyOverride(show, arguments[i]);
+        require(entries.insert(entry).second, [&] {
+            return uiText("歌單項目「" + entry + "」的版本指定了兩次。",
+                          "The setlist entry \"" + entry + "\" is given a revision twice.");
+        });
+    }
 }
 
 }  // namespace oravi::commands

@@ -9,8 +9,8 @@
 
 namespace oravi::commands {
 
-// Applies arguments[first …] in order (later ones win); fails with the override message quoting
-// the whole argument when one is malformed or names no setlist entry.
+// Applies arguments[first …] in order; fails with the override message quoting the whole argument
+// when one is malformed or names no setlist entry, and refuses an entry named twice.
 void applyOverrides(LoadedShow& show, const std::vector<std::string>& arguments, std::size_t first);
 
 }  // namespace oravi::commands

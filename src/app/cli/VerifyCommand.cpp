@@ -6,6 +6,7 @@
 #include "base/ClockText.h"
 #include "base/Messages.h"
 #include "package/PlaybackTimeline.h"
+#include "package/UnlistedFiles.h"
 
 namespace oravi::commands {
 
@@ -41,14 +42,45 @@ std::set<std::string> differingFiles(const PlaybackTimeline& first, const Playba
     return paths;
 }
 
+// Loads the package named by `operand`. With two packages, a failure says which one it is about,
+// by the operand as typed.
+PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& console) {
+    if (!oneOfTwo) return PlaybackTimeline::load(operandPath(operand), &console);
+    const auto named = [&](const std::string& message) {
+        return ShowError(
+            uiText("演出包「" + operand + "」：" + message, "Package \"" + operand + "\": " + message));
+    };
+    try {
+        return PlaybackTimeline::load(operandPath(operand), &console);
+    } catch (const OperationCancelled&) {
+        throw;
+    } catch (const std::filesystem::filesystem_error& failure) {
+        throw named(fileSystemMessage(failure));
+    } catch (const std::exception& failure) {
+        throw named(failure.what());
+    }
+}
+
+// The summary line, then one line for each file in the folder that the show does not include,
+// named by the operand as typed so that each line says which package it is in.
+PlaybackTimeline verified(const std::string& operand, bool oneOfTwo, Console& console) {
+    auto timeline = load(operand, oneOfTwo, console);
+    console.printLine(summary(timeline));
+    auto folder = operand;
+    if (!folder.ends_with('/')) folder += '/';
+    for (const auto& path : unlistedFiles(timeline))
+        console.printLine(
+            uiText(folder + path + " · 不屬於這場演出", folder + path + " · not part of the show"));
+    return timeline;
+}
+
 }  // namespace
 
 void verify(const std::vector<std::string>& arguments, Console& console) {
-    const auto first = PlaybackTimeline::load(operandPath(arguments[1]), &console);
-    console.printLine(summary(first));
-    if (arguments.size() < 3) return;
-    const auto second = PlaybackTimeline::load(operandPath(arguments[2]), &console);
-    console.printLine(summary(second));
+    const bool two = arguments.size() >= 3;
+    const auto first = verified(arguments[1], two, console);
+    if (!two) return;
+    const auto second = verified(arguments[2], two, console);
     const auto differing = differingFiles(first, second);
     if (differing.empty()) {
         console.printLine(uiText("兩個演出包是同一場演出。", "Both packages carry the same show."));
