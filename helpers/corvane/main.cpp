@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
+#include "base/PlatformError.h"
 
 int main(int argc, char** argv) {
     corvane::Options options;
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         std::cerr << oravi::uiText("無法處理「" + path + "」：" + reason + "。",
                                    "Could not handle \"" + path + "\": " + reason + ".")
                   << "\n";
+        return 1;
+    } catch (const oravi::PlatformError& error) {
+        std::cerr << error.inCurrentLanguage() << "\n";
         return 1;
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

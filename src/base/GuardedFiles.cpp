@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 
@@ -26,11 +27,11 @@ OpenedFile openReadOnly(const fs::path& url) {
 FileHandle openRegular(const fs::path& url) {
     auto opened = openReadOnly(url);
     if (!opened.handle) {
-        const auto name = url.filename().string();
+        const auto name = decodeUTF8Lossy(url.filename().string());
         throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
     }
     if (!opened.regular) {
-        const auto name = url.filename().string();
+        const auto name = decodeUTF8Lossy(url.filename().string());
         throw ShowError(uiText("來源「" + name + "」須為一般檔案。",
                                "The source \"" + name + "\" must be a regular file."));
     }

@@ -102,11 +102,13 @@ PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destina
         sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
     require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) ||
               isSameOrInside(parent, sourceFolder)),
-            "請把演出包匯出到來源工作單資料夾以外的位置。");
+            "請把演出包匯出到來源工作單資料夾以外的位置。",
+            "Export the show package to a place outside the worksheet's folder.");
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target);
-    require(!exists, "已存在同名演出包，請用新名稱。");
+    require(!exists, "已存在同名演出包，請用新名稱。",
+            "A show package of that name exists already; choose a new name.");
     return {parent, target};
 }
 
@@ -300,8 +302,12 @@ void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
         staging.moveInto(destination.target);
     } catch (const PlatformError& failure) {
         const int error = failure.code().value();
-        if (error == EEXIST) throw ShowError("已有同名演出包，原有檔案保留。");
-        throw ShowError("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。");
+        if (error == EEXIST)
+            throw ShowError(uiText("已有同名演出包，原有檔案保留。",
+                                   "A show package of that name appeared meanwhile; it was kept as it is."));
+        throw ShowError(uiText(
+            "演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。",
+            "The show package could not be moved into place (system error " + std::to_string(error) + ")."));
     }
     // The package is in place and complete; a failure to flush the parent's entry only weakens
     // its durability, so it is not reported as a failed export.
