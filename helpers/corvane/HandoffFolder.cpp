@@ -11,6 +11,9 @@
 #include "Readme.h"
 #include "ReaperProject.h"
 #include "ShowHandoff.h"
+#include "base/LossyUTF8.h"
+#include "base/Messages.h"
+#include "base/PlatformError.h"
 #include "export/PackageTables.h"
 #include "package/PlaybackTimeline.h"
 #include "tempo/SampleClock.h"
@@ -52,20 +55,57 @@ fs::path absoluteFolder(const fs::path& path) {
     return folder;
 }
 
+// The earlier package of an update, whose failure to load says which of the two packages failed.
+oravi::PlaybackTimeline loadEarlier(const fs::path& package) {
+    try {
+        return oravi::PlaybackTimeline::load(package);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(
+            oravi::uiText("原演出包「" + package.string() + "」無法使用：",
+                          "The earlier package \"" + package.string() + "\" cannot be used: ") +
+            failure.what());
+    }
+}
+
+// The handoff goes into a new folder or an empty one, whose path can be reported as JSON text; a
+// folder holding anything, a file or a link in its place is refused before anything is written.
+void requireNewOrEmptyFolder(const fs::path& output) {
+    if (!oravi::isValidUTF8(output.string()))
+        throw std::runtime_error(oravi::uiText(
+            "輸出資料夾「" + oravi::decodeUTF8Lossy(output.string()) + "」的路徑不是有效的UTF-8文字。",
+            "The output folder \"" + oravi::decodeUTF8Lossy(output.string()) +
+                "\" has a name that is not valid UTF-8 text."));
+    std::error_code error;
+    const auto status = fs::symlink_status(output, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw oravi::PlatformError(error.value(), "inspect", output);
+    if (status.type() == fs::file_type::not_found) return;
+    if (status.type() != fs::file_type::directory)
+        throw std::runtime_error("\"" + output.string() + "\" exists and is not a folder.");
+    if (fs::directory_iterator(output, error) != fs::directory_iterator())
+        throw std::runtime_error(
+            oravi::uiText("「" + output.string() + "」不是空資料夾；只會寫入新資料夾或空資料夾。",
+                          "\"" + output.string() +
+                              "\" is not empty; the handoff is written only into a new "
+                              "or empty folder."));
+    if (error) throw oravi::PlatformError(error.value(), "list", output);
+}
+
 }  // namespace
 
 HandoffResult writeHandoff(const Options& options) {
     const auto timeline = oravi::PlaybackTimeline::load(options.package);
     std::optional<Update> update;
     if (options.base) {
-        const auto earlier = oravi::PlaybackTimeline::load(*options.base);
+        const auto earlier = loadEarlier(*options.base);
         update = Update{earlier.root.string(), stemChanges(timeline, earlier, *options.entry)};
     }
     const auto handoff = gatherHandoff(timeline, options.entry);
     const auto output = absoluteFolder(options.output);
+    requireNewOrEmptyFolder(output);
 
     // Everything is planned first, so an existing file stops the run before anything is written.
-    std::map<fs::path, fs::path> links;         // handoff file → package file
+    std::map<fs::path, fs::path> copies;        // handoff file → package file
     std::map<fs::path, const Song*> timecodes;  // handoff file → the song whose LTC it holds
     std::map<fs::path, std::string> texts;      // handoff file → content
     std::uint64_t audioBytes = 0;
@@ -76,7 +116,7 @@ HandoffResult writeHandoff(const Options& options) {
                 audioBytes +=
                     44 + 3 * static_cast<std::uint64_t>(song.entry.endFrame - song.entry.startFrame);
             } else {
-                links[output / audioPath(song, file)] = file.source;
+                copies[output / audioPath(song, file)] = file.source;
                 audioBytes += fs::file_size(file.source);
             }
         }
@@ -96,21 +136,19 @@ HandoffResult writeHandoff(const Options& options) {
     texts[output / "README.txt"] = readme(handoff, options.targets, update, deliverables);
     if (options.wants("reaper")) texts[output / reaperProjectName] = reaperProject(handoff);
 
-    if (fs::exists(fs::symlink_status(output)) && !fs::is_directory(output))
-        throw std::runtime_error("\"" + output.string() + "\" exists and is not a folder.");
     const auto refuseExisting = [](const fs::path& path) {
         if (fs::exists(fs::symlink_status(path)))
             throw std::runtime_error("\"" + path.string() +
                                      "\" exists already; Corvane never replaces a file.");
     };
-    for (const auto& [path, source] : links) refuseExisting(path);
+    for (const auto& [path, source] : copies) refuseExisting(path);
     for (const auto& [path, song] : timecodes) refuseExisting(path);
     for (const auto& [path, text] : texts) refuseExisting(path);
     if (dawProject) refuseExisting(*dawProject);
 
-    for (const auto& [path, source] : links) {
+    for (const auto& [path, source] : copies) {
         fs::create_directories(path.parent_path());
-        linkOrCopy(source, path);
+        copyNewFile(source, path);
     }
     for (const auto& [path, song] : timecodes) {
         fs::create_directories(path.parent_path());

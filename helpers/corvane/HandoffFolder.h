@@ -21,8 +21,8 @@ struct HandoffResult {
 };
 
 // Loads the package (and the earlier one) through the timeline loader, whose failure passes
-// through unchanged. Every file of the handoff must be new: when one of them exists already,
-// nothing is written and the run fails naming it.
+// through unchanged (the earlier package's is prefixed with its path). The output must be a new
+// folder or an empty one; the handoff's audio files are copies that share no bytes with the package.
 HandoffResult writeHandoff(const Options& options);
 
 }  // namespace corvane

@@ -9,8 +9,9 @@ namespace corvane {
 // Writes `bytes` to a file that must not exist yet.
 void writeNewFile(const std::filesystem::path& path, std::string_view bytes);
 
-// A hard link to `source` at `path`; a copy when the two lie on different volumes (or the volume
-// has no hard links). `path` must not exist yet.
-void linkOrCopy(const std::filesystem::path& source, const std::filesystem::path& path);
+// A copy of `source` at `path`, which must not exist yet, that never shares its bytes with the
+// source: a DAW that edits the handed-off file in place must not change the package. A copy-on-write
+// clone where the volume offers one, else a copy made by the kernel, else one read and written here.
+void copyNewFile(const std::filesystem::path& source, const std::filesystem::path& path);
 
 }  // namespace corvane

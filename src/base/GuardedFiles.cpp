@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 #include "base/VisibleText.h"
@@ -28,11 +29,11 @@ FileHandle openRegular(const fs::path& url) {
     auto opened = openReadOnly(url);
     // The whole path: many files share a name ("lead.wav" in every song, "show.json" in every package).
     if (!opened.handle) {
-        const auto name = visibleText(url.string());
+        const auto name = visibleText(decodeUTF8Lossy(url.string()));
         throw ShowError(uiText("無法讀取「" + name + "」。", "Could not read \"" + name + "\"."));
     }
     if (!opened.regular) {
-        const auto name = visibleText(url.string());
+        const auto name = visibleText(decodeUTF8Lossy(url.string()));
         throw ShowError(uiText("來源「" + name + "」須為一般檔案。",
                                "The source \"" + name + "\" must be a regular file."));
     }

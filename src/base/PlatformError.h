@@ -12,9 +12,14 @@ class PlatformError : public std::system_error {
 public:
     PlatformError(int error, const std::string& operation, const std::filesystem::path& path);
     const char* what() const noexcept override { return text_.c_str(); }
+    // The same sentence in the current language, for the command line's last word: what() stays
+    // the same in every language, as the program's own checks compare it.
+    std::string inCurrentLanguage() const;
 
 private:
     std::string text_;
+    std::string operation_;
+    std::string name_;
 };
 
 // Throws PlatformError for the current errno.

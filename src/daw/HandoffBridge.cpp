@@ -1,7 +1,6 @@
 #include "daw/HandoffBridge.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "base/PlatformError.h"
 #include "base/UnicodeText.h"
 #include "daw/ChildProcess.h"
+#include "daw/HandoffOutput.h"
 #include "export/PackageWriter.h"
 
 namespace oravi::HandoffBridge {
@@ -121,16 +121,12 @@ Result decodeResult(const std::string& text) {
     return result;
 }
 
-}  // namespace
-
-Result run(const fs::path& package, const fs::path& output, Target target,
-           const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
-           const fs::path& toolProgram, ProgressObserver* progress) {
-    ProgressTracker tracker(progress);
-    tracker.begin(ProgressStep::handingOff, 0);
-    struct stat existing {};
-    const bool outputExisted = ::lstat(output.c_str(), &existing) == 0;
-    std::vector<std::string> argv{package.string(), output.string(), "--targets", arguments(target)};
+// Runs the tool with `staging` as its output folder; the caller owns the folder, so whatever the
+// tool left there goes with it on any failure.
+Result runTool(const fs::path& package, const fs::path& staging, Target target,
+               const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
+               const fs::path& toolProgram, ProgressTracker& tracker) {
+    std::vector<std::string> argv{package.string(), staging.string(), "--targets", arguments(target)};
     if (baseline && entry) argv.insert(argv.end(), {"--base", baseline->string(), "--entry", *entry});
     auto out = makePipe();
     auto err = makePipe();
@@ -153,12 +149,9 @@ Result run(const fs::path& package, const fs::path& output, Target target,
     try {
         outputText = readToEnd(out.read.get(), toolProgram, &tracker);
     } catch (const OperationCancelled&) {
-        // The tool is stopped and reaped, and the folder it had begun is removed: a stopped run
-        // leaves nothing, as a failed one does.
+        // The tool is stopped and reaped before the staging folder it writes into is removed.
         process.stop();
         drain.join();
-        std::error_code ignored;
-        if (!outputExisted) fs::remove_all(output, ignored);
         throw;
     } catch (...) {
         outputFailure = std::current_exception();
@@ -176,12 +169,30 @@ Result run(const fs::path& package, const fs::path& output, Target target,
     return decodeResult(outputText);
 }
 
+}  // namespace
+
+Result run(const fs::path& package, const fs::path& output, Target target,
+           const std::optional<fs::path>& baseline, const std::optional<std::string>& entry,
+           const fs::path& toolProgram, ProgressObserver* progress) {
+    ProgressTracker tracker(progress);
+    tracker.begin(ProgressStep::handingOff, 0);
+    const auto place = HandoffOutput::check(output, package, baseline);
+    const auto staging = HandoffOutput::stage(place);
+    auto result = runTool(package, staging->path(), target, baseline, entry, toolProgram, tracker);
+    result.output = HandoffOutput::inPlace(result.output, *staging, place);
+    tracker.checkCancelled();
+    HandoffOutput::moveIntoPlace(*staging, place);
+    return result;
+}
+
 std::pair<Result, fs::path> exportAndRun(const LoadedShow& show, const fs::path& output, Target target,
                                          const std::optional<fs::path>& baseline,
                                          const std::optional<std::string>& entry, const fs::path& toolProgram,
                                          ProgressObserver* progress) {
     const auto named = splitDestination(output);
     const auto package = named.folder / (named.name.string() + " - Show Package");
+    // The output is refused before the package is exported, as it would be after.
+    HandoffOutput::check(output, package, baseline);
     Velmora::exportShow(show, package, progress);
     try {
         return {run(package, output, target, baseline, entry, toolProgram, progress), package};

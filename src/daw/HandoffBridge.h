@@ -30,12 +30,15 @@ struct Result {
 std::filesystem::path tool();  // Contents/Helpers/Corvane
 
 // Runs the tool on an existing package. "--base"/"--entry" are passed only when both are given.
+// The output must be a new folder or an empty one outside the packages (HandoffOutput::check); the
+// tool writes into a staging folder beside it that is moved into place only when the tool succeeded,
+// and the result's `output` names the path in place. A failure or cancel leaves the output as it was.
 Result run(const std::filesystem::path& package, const std::filesystem::path& output, Target target,
            const std::optional<std::filesystem::path>& baseline, const std::optional<std::string>& entry,
            const std::filesystem::path& toolProgram = tool(), ProgressObserver* progress = nullptr);
 
-// Exports a package named "<output> - Show Package" beside `output`, then runs the tool on it; a
-// failed run removes that package again.
+// Checks the output as run() does, exports a package named "<output> - Show Package" beside it, then
+// runs the tool on it; a failed run removes that package again.
 std::pair<Result, std::filesystem::path> exportAndRun(const LoadedShow& show,
                                                       const std::filesystem::path& output, Target target,
                                                       const std::optional<std::filesystem::path>& baseline,

@@ -110,7 +110,8 @@ PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destina
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) throwPlatformError("inspect", target);
-    require(!exists, "已存在同名演出包，請用新名稱。", "A show package of that name exists already. Choose a new name.");
+    require(!exists, "已存在同名演出包，請用新名稱。",
+            "A show package of that name exists already; choose a new name.");
     return {parent, target};
 }
 
@@ -304,11 +305,12 @@ void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
         staging.moveInto(destination.target);
     } catch (const PlatformError& failure) {
         const int error = failure.code().value();
-        if (error == EEXIST) throw ShowError(uiText("已有同名演出包，原有檔案保留。",
-                                                  "A show package of that name exists already; it was left as it is."));
-        throw ShowError(uiText("演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。",
-                               "The show package could not be moved into place (system error " +
-                                   std::to_string(error) + ")."));
+        if (error == EEXIST)
+            throw ShowError(uiText("已有同名演出包，原有檔案保留。",
+                                   "A show package of that name appeared meanwhile; it was kept as it is."));
+        throw ShowError(uiText(
+            "演出包無法完成搬移（系統錯誤" + std::to_string(error) + "）。",
+            "The show package could not be moved into place (system error " + std::to_string(error) + ")."));
     }
     // The package is in place and complete; a failure to flush the parent's entry only weakens
     // its durability, so it is not reported as a failed export.

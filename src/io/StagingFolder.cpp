@@ -3,6 +3,7 @@
 #include <uuid/uuid.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "base/PlatformError.h"
@@ -56,6 +57,11 @@ StagingFolder::~StagingFolder() {
 
 void StagingFolder::moveInto(const std::filesystem::path& target) {
     if (writeCalls().renameNoReplace(path_.c_str(), target.c_str()) != 0) throwPlatformError("move", target);
+    moved_ = true;
+}
+
+void StagingFolder::replaceEmptyFolder(const std::filesystem::path& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) throwPlatformError("move", target);
     moved_ = true;
 }
 

@@ -24,6 +24,10 @@ public:
     // Renames the folder to `target`, refusing to replace anything; fails with PlatformError, whose
     // code() is EEXIST when something appeared under the target's name.
     void moveInto(const std::filesystem::path& target);
+    // Renames the folder onto `target`, an existing empty folder, which the system replaces only
+    // while it is empty; fails with PlatformError (ENOTEMPTY or EEXIST when something appeared in
+    // it, ENOTDIR when it is no longer a folder).
+    void replaceEmptyFolder(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

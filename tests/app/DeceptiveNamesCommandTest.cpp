@@ -143,7 +143,8 @@ TEST_F(DeceptiveNames, ADestinationReachingTheWorksheetFolderThroughABindMountIs
                                     [&] { return bindInOwnNamespace(show.root(), out / "alias"); });
         if (result.status == 125 && result.err.starts_with("no bind mount here")) GTEST_SKIP() << result.err;
         EXPECT_EQ(result.status, 1) << destination;
-        EXPECT_EQ(result.err, "請把演出包匯出到來源工作單資料夾以外的位置。\n") << destination;
+        EXPECT_EQ(result.err, "Export the show package to a place outside the worksheet's folder.\n")
+            << destination;
         EXPECT_FALSE(fs::exists(show.path("pkg")));
         EXPECT_FALSE(fs::exists(show.path("deeper/pkg")));
         EXPECT_TRUE(test::namesIn(show.path("deeper")).empty());

@@ -119,7 +119,9 @@ TEST_F(StatusLine, AFailureIsPrintedOnACleanLine) {
         runOnTerminal(exportArguments(), {{"ORAVI_SHOW_LANG", "en"}, {"TERM", "xterm"}}, place.path());
     EXPECT_EQ(result.status, 1);
     // The terminal turns the line feed into CR LF.
-    EXPECT_TRUE(result.terminal.ends_with("\r\033[KA show package of that name exists already. Choose a new name.\r\n")) << result.terminal;
+    EXPECT_TRUE(result.terminal.ends_with(
+        "\r\033[KA show package of that name exists already; choose a new name.\r\n"))
+        << result.terminal;
 }
 
 TEST_F(StatusLine, NothingOfItWhenStandardErrorIsNotATerminal) {

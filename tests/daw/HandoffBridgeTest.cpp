@@ -5,10 +5,12 @@
 #include <set>
 #include <system_error>
 
+#include "base/FileIdentity.h"
 #include "base/Messages.h"
 #include "daw/HandoffBridge.h"
 #include "daw/HandoffFakeTool.h"
 #include "support/Environment.h"
+#include "support/FolderState.h"
 #include "support/ShowFixture.h"
 #include "support/TempDir.h"
 
@@ -20,8 +22,20 @@ using HandoffBridge::Target;
 using test::FakeHandoffTool;
 using test::TempDir;
 
+// The fake tools never read the package; the output is a real place, as the bridge checks it and
+// stages the tool's work beside it.
 const fs::path package = "/shows/Tour - Show Package";
-const fs::path output = "/shows/Tour";
+const TempDir& shows() {
+    static const TempDir dir;
+    return dir;
+}
+const fs::path output = shows() / "Tour";
+
+bool stagingLeft(const fs::path& folder = shows().path()) {
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.path().filename().string().starts_with(".handoff-")) return true;
+    return false;
+}
 
 // The message a run fails with, or "(succeeded)".
 std::string failureOf(const FakeHandoffTool& tool) {
@@ -45,13 +59,21 @@ void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class HandoffBridgeArguments : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(HandoffBridgeArguments, ToolGetsPackageOutputTargetsAndBothOrNeitherOfBaseAndEntry) {
+TEST_P(HandoffBridgeArguments, ToolGetsPackageStagingFolderTargetsAndBothOrNeitherOfBaseAndEntry) {
     const auto& c = GetParam();
     FakeHandoffTool tool(test::succeeding);
     HandoffBridge::run(package, output, c.target, c.baseline, c.entry, tool.program());
-    auto expected = std::vector<std::string>{package.string(), output.string()};
+    auto arguments = tool.arguments();
+    ASSERT_GE(arguments.size(), 2u);
+    // The tool writes into a hidden folder beside the output, which is moved into place afterwards.
+    const fs::path staging = arguments[1];
+    EXPECT_EQ(staging.parent_path(), output.parent_path());
+    EXPECT_TRUE(staging.filename().string().starts_with(".handoff-")) << staging;
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(fs::is_directory(output));
+    auto expected = std::vector<std::string>{package.string(), arguments[1]};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(tool.arguments(), expected);
+    EXPECT_EQ(arguments, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,6 +151,7 @@ TEST_P(HandoffBridgeBadResults, SuccessWithoutAValidResultIsTheDecodersError) {
     EXPECT_THROW(
         HandoffBridge::run(package, output, Target::live, std::nullopt, std::nullopt, tool.program()),
         nlohmann::json::exception);
+    EXPECT_FALSE(stagingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,6 +227,39 @@ TEST(HandoffBridgeLaunch, ToolThatCannotStartFailsWithThePlatformsError) {
     }
 }
 
+// What the tool writes reaches the output only when it succeeded, in one rename.
+struct HandoffBridgeStaging : ::testing::Test {
+    TempDir place;
+    fs::path out = place / "Handoff";
+};
+
+TEST_F(HandoffBridgeStaging, SuccessMovesTheToolsFolderIntoPlaceAndNamesItsFileThere) {
+    FakeHandoffTool tool(
+        R"(touch "$2/Tour.dawproject" && printf '{"output": "%s/Tour.dawproject", "songs": 2}' "$2")");
+    for (const bool existedEmpty : {false, true}) {
+        fs::remove_all(out);
+        if (existedEmpty) fs::create_directory(out);
+        const auto result =
+            HandoffBridge::run(package, out, Target::cubase, std::nullopt, std::nullopt, tool.program());
+        EXPECT_EQ(result.output, (out / "Tour.dawproject").string());
+        EXPECT_TRUE(fs::is_regular_file(out / "Tour.dawproject"));
+        EXPECT_EQ(test::namesIn(place.path()), std::set<std::string>{"Handoff"});
+    }
+}
+
+TEST_F(HandoffBridgeStaging, FailedToolLeavesTheOutputAsItWasAndNoStaging) {
+    FakeHandoffTool tool(R"(mkdir "$2/Audio" && touch "$2/Show.RPP" && echo 'disk full' >&2 && exit 1)");
+    EXPECT_EQ(failureOf(tool), "disk full");  // beside shows()/Tour
+    EXPECT_FALSE(stagingLeft());
+    fs::create_directory(out);
+    const auto before = identityAt(out);
+    EXPECT_THROW(HandoffBridge::run(package, out, Target::reaper, std::nullopt, std::nullopt, tool.program()),
+                 ShowError);
+    EXPECT_EQ(test::namesIn(place.path()), std::set<std::string>{"Handoff"});
+    EXPECT_EQ(test::namesIn(out), std::set<std::string>{});
+    EXPECT_EQ(identityAt(out), before);  // the same folder, untouched
+}
+
 TEST(HandoffBridgeLaunch, DefaultToolIsCorvaneInTheBundlesHelpers) {
     EXPECT_EQ(HandoffBridge::tool().filename(), "Corvane");
     EXPECT_EQ(HandoffBridge::tool().parent_path().filename(), "Helpers");
@@ -240,7 +296,8 @@ TEST_F(HandoffBridgeExport, ExportsBesideTheOutputAndRunsTheToolOnIt) {
         EXPECT_EQ(fs::path(arguments[0]), made);
         EXPECT_EQ(arguments[3], "nuendo");
     }
-    EXPECT_EQ(namesInPlace(), (std::set<std::string>{"Handoff - Show Package", "Other - Show Package"}));
+    EXPECT_EQ(namesInPlace(),
+              (std::set<std::string>{"Handoff", "Handoff - Show Package", "Other", "Other - Show Package"}));
 }
 
 TEST_F(HandoffBridgeExport, FailedRunRemovesTheFreshPackageAndPassesTheFailureOn) {
@@ -260,6 +317,34 @@ TEST_F(HandoffBridgeExport, FailedRunRemovesTheFreshPackageAndPassesTheFailureOn
                                              std::nullopt, garbage.program()),
                  nlohmann::json::exception);
     EXPECT_EQ(namesInPlace(), std::set<std::string>{});
+}
+
+TEST_F(HandoffBridgeExport, OutputThatIsNotNewOrEmptyIsRefusedBeforeTheExport) {
+    const test::ScopedLanguage english("en");
+    test::writeFile(place / "Handoff" / "mine.txt", "keep");
+    FakeHandoffTool tool(test::succeeding);
+    try {
+        HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::all, std::nullopt, std::nullopt,
+                                    tool.program());
+        ADD_FAILURE() << "a handoff into a folder with something in it was accepted";
+    } catch (const ShowError& error) {
+        EXPECT_EQ(error.message(), "\"" + (place / "Handoff").string() +
+                                       "\" is not empty; a handoff is written only into a new folder or an "
+                                       "empty one.");
+    }
+    EXPECT_FALSE(tool.ran());
+    EXPECT_EQ(namesInPlace(), std::set<std::string>{"Handoff"});
+}
+
+TEST_F(HandoffBridgeExport, FailedRunLeavesAnEmptyOutputEmptyAndRemovesThePackageAndTheStaging) {
+    fs::create_directory(place / "Handoff");
+    FakeHandoffTool tool(R"(touch "$2/Show.RPP"; echo 'broke' >&2; exit 1)");
+    EXPECT_THROW(HandoffBridge::exportAndRun(show.load(), place / "Handoff", Target::reaper, std::nullopt,
+                                             std::nullopt, tool.program()),
+                 ShowError);
+    EXPECT_TRUE(tool.ran());
+    EXPECT_EQ(namesInPlace(), std::set<std::string>{"Handoff"});
+    EXPECT_EQ(test::namesIn(place / "Handoff"), std::set<std::string>{});
 }
 
 TEST_F(HandoffBridgeExport, FailedExportStopsBeforeTheToolAndLeavesAnExistingPackageAlone) {

@@ -224,6 +224,7 @@ TEST_F(ProcessHygieneAfterUse, AHandoffLeavesNoChildWhetherItSucceedsOrFails) {
     for (const Case& c : {Case{"our handoff tool", fs::path(corvaneProgram()), ""},
                           Case{"a failing tool", failing, "Cannot hand off."}}) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(work / "Handoff");  // a handoff goes only into a new or empty folder
         std::string failure;
         EXPECT_EQ(childrenLeftBy(
                       [&] {

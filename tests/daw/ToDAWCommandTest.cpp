@@ -1,7 +1,10 @@
 // "velmora --to-daw" end to end with our own DAW utility and editor stand-ins from the bundle.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -99,6 +102,20 @@ TEST_F(ToDAWCommand, ImportsOneSongWithItsTempo) {
     const auto description = json::parse(readFile(dir / "Song B" / "Import.json"));
     EXPECT_EQ(description["songEntries"], json({"e2"}));
     EXPECT_EQ(description["arrangementSources"], 3);
+}
+
+TEST_F(ToDAWCommand, WithStandardOutputClosedSaysTheFolderWasWrittenAndWhere) {
+    const auto closed = [] {
+        ::close(STDOUT_FILENO);
+        return std::optional<std::string>();
+    };
+    const auto result = runProgram(velmoraProgram(), {"--to-daw", package.string(), "Show DAW"},
+                                   {{"ORAVI_SHOW_LANG", "en"}}, dir.path().string(), closed);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "The DAW folder was written to \"Show DAW\", but the result could not be printed: " +
+                  std::string(std::strerror(EBADF)) + ".\n");
+    expectDAWFolder(dir / "Show DAW");
 }
 
 TEST_F(ToDAWCommand, ReportsAFailureAndLeavesNoFolder) {

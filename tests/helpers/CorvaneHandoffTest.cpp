@@ -63,7 +63,7 @@ ino_t inode(const fs::path& path) {
     return info.st_ino;
 }
 
-TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersReadmeAndProject) {
+TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsCopiesBesideTempoMarkersReadmeAndProject) {
     const auto manifest = readFile(packages.first() / "show.json");
     const auto result = handOver("live,cubase,nuendo,reaper,protools", packages.first());
     ASSERT_EQ(result.status, 0) << result.err;
@@ -79,7 +79,9 @@ TEST_F(CorvaneHandoff, HandsOverEveryRoleOfEverySongAsLinksBesideTempoMarkersRea
     for (const auto& file : written()) {
         if (file.rfind("Audio/", 0) != 0) continue;  // the package has no timecode row, so no ltc.wav
         const auto source = packages.first() / "Songs" / fs::path(file).lexically_relative("Audio");
-        EXPECT_EQ(inode(out / file), inode(source)) << file << " is not a hard link to the package's file";
+        // A copy of its own: a DAW that edits it in place leaves the package alone.
+        EXPECT_NE(inode(out / file), inode(source)) << file << " shares its bytes with the package";
+        EXPECT_EQ(fingerprint(out / file), fingerprint(source)) << file;
     }
     EXPECT_NE(readFile(out / "README.txt")
                   .find("What each DAW received\n"
@@ -443,7 +445,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     "--entry",
                                     "e2"};
                     },
-                    1, [](const fs::path& out) { return loaderMessage(out.parent_path() / "empty"); }},
+                    1,
+                    [](const fs::path& out) {
+                        const auto earlier = out.parent_path() / "empty";
+                        return "The earlier package \"" + earlier.string() +
+                               "\" cannot be used: " + loaderMessage(earlier);
+                    }},
         RefusalCase{"UnknownEntry",
                     [](P p, const fs::path& out) {
                         return Args{p.second().string(), out.string(), "--targets", "live", "--base",
@@ -489,21 +496,23 @@ TEST_F(CorvaneHandoff, TamperedPackageIsRefusedWithTheLoadersMessage) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(CorvaneHandoff, NeverReplacesAFileAndWritesNothingWhenOneIsInTheWay) {
+TEST_F(CorvaneHandoff, WritesOnlyIntoANewOrEmptyFolderAndNothingWhenSomethingIsInTheWay) {
     test::writeFile(out / "Tempo" / "e2.mid", "mine");
     const auto blocked = handOver("reaper", packages.first());
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_EQ(blocked.err, "\"" + (out / "Tempo" / "e2.mid").string() +
-                               "\" exists already; Corvane never replaces a file.\n");
+    const auto notEmpty =
+        "\"" + out.string() + "\" is not empty; the handoff is written only into a new or empty folder.\n";
+    EXPECT_EQ(blocked.err, notEmpty);
     EXPECT_EQ(written(), std::set<std::string>{"Tempo/e2.mid"});
     EXPECT_EQ(readFile(out / "Tempo" / "e2.mid"), "mine");
 
     fs::remove_all(out);
-    ASSERT_EQ(handOver("reaper", packages.first()).status, 0);
+    fs::create_directory(out);
+    ASSERT_EQ(handOver("reaper", packages.first()).status, 0);  // an empty folder is taken
     const auto project = readFile(out / "Show.RPP");
     const auto again = handOver("reaper", packages.first());
     EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("exists already"), std::string::npos);
+    EXPECT_EQ(again.err, notEmpty);
     EXPECT_EQ(readFile(out / "Show.RPP"), project);
 
     fs::remove_all(out);
@@ -511,6 +520,14 @@ TEST_F(CorvaneHandoff, NeverReplacesAFileAndWritesNothingWhenOneIsInTheWay) {
     const auto onFile = handOver("reaper", packages.first());
     EXPECT_EQ(onFile.status, 1);
     EXPECT_EQ(onFile.err, "\"" + out.string() + "\" exists and is not a folder.\n");
+
+    fs::remove(out);
+    fs::create_directory(place / "empty");
+    fs::create_directory_symlink(place / "empty", out);
+    const auto onLink = handOver("reaper", packages.first());
+    EXPECT_EQ(onLink.status, 1);
+    EXPECT_EQ(onLink.err, "\"" + out.string() + "\" exists and is not a folder.\n");
+    EXPECT_TRUE(fs::is_empty(place / "empty"));
 }
 
 TEST_F(CorvaneHandoff, UpdateHandsOverOnlyTheSongAndListsWhichStemsChanged) {

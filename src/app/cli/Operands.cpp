@@ -1,5 +1,6 @@
 #include "app/cli/Operands.h"
 
+#include "base/LossyUTF8.h"
 #include "base/Messages.h"
 
 namespace oravi::commands {
@@ -16,7 +17,7 @@ std::filesystem::path operandPath(const std::string& operand) {
 }
 
 std::string fileSystemMessage(const std::filesystem::filesystem_error& failure) {
-    const auto name = failure.path1().filename().string();
+    const auto name = decodeUTF8Lossy(failure.path1().filename().string());
     if (failure.path1().empty()) return emptyPathMessage();
     const auto reason = failure.code().message();
     return uiText("無法處理「" + name + "」：" + reason + "。",

@@ -12,6 +12,7 @@
 #include "app/cli/Interruption.h"
 #include "app/cli/Operands.h"
 #include "base/Messages.h"
+#include "base/PlatformError.h"
 
 namespace oravi::VelmoraApp {
 
@@ -93,6 +94,8 @@ std::optional<int> runCommand(const std::vector<std::string>& arguments) {
         return 0;
     } catch (const std::filesystem::filesystem_error& failure) {
         return failed(commands::fileSystemMessage(failure));
+    } catch (const PlatformError& failure) {
+        return failed(failure.inCurrentLanguage());
     } catch (const std::exception& failure) {
         return failed(failure.what());
     }
