@@ -12,7 +12,8 @@
 #include "HandoffTracks.h"
 #include "PortableName.h"
 #include "TempoPoints.h"
-#include "export/PackageTables.h"
+#include "package/PackageLayout.h"
+#include "package/PackageTables.h"
 #include "io/WriteCalls.h"
 
 namespace corvane {
@@ -39,7 +40,7 @@ std::string outputs(const oravi::ShowProject::Patch& row) {
 
 std::string routingComment(const HandoffTrack& track) {
     const auto& row = *track.row;
-    if (row.role == "ltc")
+    if (row.role == oravi::PackageLayout::ltcRole)
         return "Timecode (LTC) for the show's other machines, never for the speakers: muted and kept off the "
                "master. It belongs on " +
                outputs(row) + " alone; route it there before unmuting it";
@@ -148,7 +149,7 @@ DAWProjectXML dawProjectXML(const ShowHandoff& handoff, bool external) {
     int clipNumber = 0;
     for (const auto& handoffTrack : handoffTracks(handoff)) {
         const auto& row = *handoffTrack.row;
-        const bool timecode = row.role == "ltc";
+        const bool timecode = row.role == oravi::PackageLayout::ltcRole;
         const auto id = std::to_string(++trackNumber);
         auto track = structure.append_child("Track");
         track.append_attribute("id") = ("track-" + id).c_str();

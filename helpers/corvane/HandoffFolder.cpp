@@ -14,7 +14,7 @@
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 #include "package/PlaybackTimeline.h"
 #include "tempo/SampleClock.h"
 

@@ -6,7 +6,7 @@
 
 #include "Decimal.h"
 #include "HandoffTracks.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 
 namespace corvane {
 

@@ -7,6 +7,7 @@
 #include "PortableName.h"
 #include "base/GuardedFiles.h"
 #include "package/ClickPlacement.h"
+#include "package/PackageLayout.h"
 
 namespace corvane {
 
@@ -15,7 +16,7 @@ using oravi::ClickPlacement;
 using oravi::ShowManifest;
 
 std::string mediaPath(const ShowManifest::Entry& entry, const std::string& role) {
-    return entry.folder + "/" + role + ".wav";
+    return oravi::PackageLayout::roleFile(entry.folder, role);
 }
 
 std::string audioPath(const Song& song, const AudioFile& file) {
@@ -27,7 +28,7 @@ std::string tempoPath(const Song& song) { return "Tempo/" + song.folder + ".mid"
 namespace {
 
 oravi::TempoMap readTempo(const fs::path& root, const ShowManifest::Entry& entry) {
-    const auto file = oravi::Velmora::child(entry.folder + "/tempo.json", root);
+    const auto file = oravi::Velmora::child(oravi::PackageLayout::tempoJSONFile(entry.folder), root);
     const auto bytes = oravi::boundedFile(file, 8388608);
     auto map = nlohmann::json::parse(bytes.begin(), bytes.end()).get<oravi::TempoMap>();
     map.validate();
@@ -43,7 +44,7 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
         throw std::runtime_error("The package has no setlist entry \"" + *entry + "\".");
 
     std::map<std::string, std::vector<Cue>> cuesByEntry;
-    for (auto& cue : readCues(oravi::Velmora::child("cues.csv", timeline.root)))
+    for (auto& cue : readCues(oravi::Velmora::child(oravi::PackageLayout::cuesTableFile, timeline.root)))
         cuesByEntry[cue.entry].push_back(std::move(cue));
 
     ShowHandoff handoff{timeline.root,
@@ -59,7 +60,7 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     for (auto& placement : oravi::clickPlacements(timeline))
         clicks.emplace(placement.song, std::move(placement));
     const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(),
-                                  [](const auto& patch) { return patch.role == "ltc"; });
+                                  [](const auto& patch) { return patch.role == oravi::PackageLayout::ltcRole; });
     PortableNames folders;  // "Audio/<entry>" and "Tempo/<entry>.mid" share them
     std::size_t clip = 0;
     for (std::size_t index = 0; index < manifest.setlist.size(); ++index) {
@@ -78,7 +79,7 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
                 {scheduled.stems[s].role, source.url, source.ports, source.from, source.until, {}});
         }
         if (const auto click = clicks.find(index); click != clicks.end())
-            song.audio.push_back({"click",
+            song.audio.push_back({std::string(oravi::PackageLayout::clickRole),
                                   click->second.url,
                                   click->second.ports,
                                   click->second.from,
@@ -88,7 +89,7 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
             auto until = scheduled.endFrame;
             if (index + 1 < manifest.setlist.size())
                 until = std::min(until, manifest.setlist[index + 1].startFrame);
-            song.audio.push_back({"ltc", {}, ltc->ports, scheduled.startFrame, until, {}});
+            song.audio.push_back({std::string(oravi::PackageLayout::ltcRole), {}, ltc->ports, scheduled.startFrame, until, {}});
         }
         // Alone in an update, the song plays to its end: the next song is not there to take over.
         if (entry)

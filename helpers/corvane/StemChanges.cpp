@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ShowHandoff.h"
+#include "package/PackageLayout.h"
 
 namespace corvane {
 
@@ -20,7 +21,7 @@ const ShowManifest::Entry* find(const ShowManifest& manifest, const std::string&
 std::vector<std::string> roles(const ShowManifest::Entry& song) {
     std::vector<std::string> list;
     for (const auto& stem : song.stems) list.push_back(stem.role);
-    list.push_back("click");
+    list.emplace_back(oravi::PackageLayout::clickRole);
     return list;
 }
 

@@ -21,6 +21,7 @@
 #include "io/StagingFolder.h"
 #include "model/ShowRules.h"
 #include "package/PlaybackTimeline.h"
+#include "package/PackageLayout.h"
 
 namespace oravi::DAWBridge {
 
@@ -145,7 +146,7 @@ void startSession(DAWClient& client, const PlaybackTimeline& timeline, const Sel
                                    {"sample_rate", timeline.rate()},
                                    {"bit_depth", 24}});
     if (!mode.song) return;
-    const auto midi = Velmora::child(selected.front()->folder + "/tempo.mid", timeline.root);
+    const auto midi = Velmora::child(PackageLayout::tempoMIDIFile(selected.front()->folder), timeline.root);
     const auto answer = client.execute("file.import_midi", {{"path", midi.string()}, {"at", 0}});
     const auto tracks = answer.find("tracks");
     if (tracks != answer.end() && tracks->is_array() && !tracks->empty()) {
@@ -177,14 +178,14 @@ ImportedAudio importAudio(DAWClient& client, const PlaybackTimeline& timeline, c
         const std::int64_t at = selected.size() == 1 ? 0 : entry.startFrame;
         std::vector<std::string> roles;
         for (const auto& stem : entry.stems) roles.push_back(stem.role);
-        roles.push_back("click");
+        roles.emplace_back(PackageLayout::clickRole);
         for (const auto& role : roles) {
             const auto route = routing.find(role);
             require(route != routing.end(), [&] {
                 return uiText("DAW匯入找不到" + role + "路由。",
                               "The DAW import found no " + role + " route.");
             });
-            const auto file = Velmora::child(entry.folder + "/" + role + ".wav", timeline.root);
+            const auto file = Velmora::child(PackageLayout::roleFile(entry.folder, role), timeline.root);
             json params{{"path", file.string()}, {"at", at}};
             const auto known = trackOfRole.find(role);
             if (known != trackOfRole.end()) params["track"] = known->second;
@@ -231,7 +232,7 @@ std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const Imp
             "DAW工程重開後來源或音軌數不符。",
             "After reopening, the DAW project has different sources or tracks.");
     if (mode.song) {
-        const auto tempoFile = Velmora::child(selected.front()->folder + "/tempo.json", timeline.root);
+        const auto tempoFile = Velmora::child(PackageLayout::tempoJSONFile(selected.front()->folder), timeline.root);
         const auto bytes = boundedFile(tempoFile, ShowRules::tempoFileBound);
         verifyClock(inspect, decodeJSONFile(tempoFile, [&] { return parseJSON(bytes).get<TempoMap>(); }));
     }
@@ -247,7 +248,7 @@ void writeDescription(const PlaybackTimeline& timeline, const Selection& selecte
     json conductorFiles = json::array();
     for (const auto* entry : selected) {
         songEntries.push_back(entry->id());
-        conductorFiles.push_back(entry->folder + "/tempo.mid");
+        conductorFiles.push_back(PackageLayout::tempoMIDIFile(entry->folder));
     }
     const json description{{"arrangementSources", sources},       {"rolePorts", rolePorts},
                            {"sampleRate", timeline.rate()},       {"sessionScenes", selected.size()},
@@ -258,7 +259,8 @@ void writeDescription(const PlaybackTimeline& timeline, const Selection& selecte
 }
 
 void copyTables(const PlaybackTimeline& timeline, const fs::path& staging) {
-    for (const char* table : {"patch.csv", "cues.csv", "setlist.csv"})
+    for (const char* table :
+         {PackageLayout::patchTableFile, PackageLayout::cuesTableFile, PackageLayout::setlistTableFile})
         copyToNewFile(Velmora::child(table, timeline.root), staging / table);
 }
 

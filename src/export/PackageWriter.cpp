@@ -16,12 +16,13 @@
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/PlatformError.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 #include "export/WaveWriter.h"
 #include "inspect/RevisionMIDI.h"
 #include "io/OutputFile.h"
 #include "io/StagingFolder.h"
 #include "io/WriteCalls.h"
+#include "package/PackageLayout.h"
 
 namespace oravi::Velmora {
 
@@ -61,8 +62,9 @@ void makeFolders(const fs::path& folder) {
 
 std::vector<std::string> fileNames(const ScheduledSong& song) {
     std::vector<std::string> names;
-    for (const auto& stem : song.stems) names.push_back(stem.filename());
-    names.insert(names.end(), {"tempo.mid", "tempo.json", "click.wav"});
+    for (const auto& stem : song.stems) names.push_back(PackageLayout::roleFileName(stem.role));
+    const auto generated = PackageLayout::generatedFileNames();
+    names.insert(names.end(), generated.begin(), generated.end());
     return names;
 }
 
@@ -73,17 +75,20 @@ struct FileJob {
     std::optional<std::size_t> stem;  // index into the song's stems
 };
 
-// Writes "tempo.mid", "tempo.json" and "click.wav"; returns their fingerprints in that order.
+// Writes the song's generated files (tempo.mid, tempo.json, click.wav); returns their fingerprints in
+// the order of PackageLayout::generatedFileNames.
 std::vector<std::string> writeTempoAndClick(const ScheduledSong& song, const TempoMap& tempo,
                                             std::int64_t sampleRate, const fs::path& folder) {
     const SampleClock clock(tempo, sampleRate);
     const auto length = song.endFrame - song.startFrame;
     const auto lastTick = clock.lastTickBefore(length);
     const auto smf = tempo.smf(std::min(largestTick, std::max<std::int64_t>(1, lastTick + 1)));
-    const auto tempoMid = writeNewFile(folder / "tempo.mid", smf.data(), smf.size());
+    const auto tempoMid = writeNewFile(folder / PackageLayout::tempoMIDIName, smf.data(), smf.size());
     const auto tempoText = json(nlohmann::json(tempo));
-    const auto tempoJSON = writeNewFile(folder / "tempo.json", tempoText.data(), tempoText.size());
-    const auto click = writeClick(folder / "click.wav", length, sampleRate, clock.clickPositions(lastTick));
+    const auto tempoJSON =
+        writeNewFile(folder / PackageLayout::tempoJSONName, tempoText.data(), tempoText.size());
+    const auto click = writeClick(folder / PackageLayout::clickFileName(), length, sampleRate,
+                                  clock.clickPositions(lastTick));
     return {tempoMid, tempoJSON, click};
 }
 
@@ -200,7 +205,7 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
         try {
             require(show.scan(song.entry).tempo.has_value(), [&] { return uiText(song.title + "缺tempo map。", "\"" + song.title + "\" has no tempo map."); });
             makeFolders(staging / song.folder);
-            fingerprintsOf[jobs[j].song].resize(song.stems.size() + 3);
+            fingerprintsOf[jobs[j].song].resize(song.stems.size() + PackageLayout::generatedPerSong);
         } catch (...) {
             failures.record(j);
             break;
@@ -221,11 +226,12 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
                 if (const auto k = jobs[j].stem) {
                     const auto& stem = song.stems[*k];
                     fingerprints[*k] =
-                        writeStem(stem, folder / stem.filename(), song.endFrame - song.startFrame);
+                        writeStem(stem, folder / PackageLayout::roleFileName(stem.role),
+                                  song.endFrame - song.startFrame);
                 } else {
                     const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo,
                                                             show.project.sampleRate, folder);
-                    std::copy(written.begin(), written.end(), fingerprints.end() - 3);
+                    std::copy(written.begin(), written.end(), fingerprints.end() - PackageLayout::generatedPerSong);
                 }
                 tracker.advance(jobBytes[j]);
             } catch (...) {
@@ -243,7 +249,7 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
 std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
                                             const WritePlan& plan,
                                             const std::vector<std::vector<std::string>>& fingerprintsOf,
-                                            const fs::path& staging, ExportedShow& exported) {
+                                            const fs::path& staging, ShowManifest& exported) {
     std::vector<CueRow> cues;
     for (std::size_t i = 0; i < songs.size(); ++i) {
         const auto& song = songs[i];
@@ -252,7 +258,7 @@ std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::v
         const auto first = plan.firstSongOfRevision.at(revisionKey(song));
         if (first == i) {
             for (std::size_t n = 0; n < names.size(); ++n)
-                exported.media[song.folder + "/" + names[n]] = fingerprintsOf[i][n];
+                exported.media[PackageLayout::songFile(song.folder, names[n])] = fingerprintsOf[i][n];
         } else {
             const auto folder = staging / song.folder;
             makeFolders(folder);
@@ -261,7 +267,8 @@ std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::v
                 const auto existing = staging / earlier / file;
                 if (writeCalls().link(existing.c_str(), (folder / file).c_str()) != 0)
                     throwPlatformError("link", folder / file);
-                exported.media[song.folder + "/" + file] = exported.media.at(earlier + "/" + file);
+                exported.media[PackageLayout::songFile(song.folder, file)] =
+                    exported.media.at(PackageLayout::songFile(earlier, file));
             }
         }
         const SampleClock clock(*scan.tempo, show.project.sampleRate);
@@ -272,17 +279,17 @@ std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::v
 }
 
 void writeTables(const ShowProject& project, const std::vector<ScheduledSong>& songs,
-                 std::vector<CueRow> cues, const fs::path& staging, ExportedShow& exported) {
+                 std::vector<CueRow> cues, const fs::path& staging, ShowManifest& exported) {
     const auto writeTable = [&](const char* file, const std::string& text) {
         exported.media[file] = writeNewFile(staging / file, text.data(), text.size());
     };
-    writeTable("patch.csv", patchTable(project.patch));
-    writeTable("setlist.csv", setlistTable(songs));
-    writeTable("cues.csv", cueTable(std::move(cues), project.timecodeFPS));
+    writeTable(PackageLayout::patchTableFile, patchTable(project.patch));
+    writeTable(PackageLayout::setlistTableFile, setlistTable(songs));
+    writeTable(PackageLayout::cuesTableFile, cueTable(std::move(cues), project.timecodeFPS));
 }
 
 void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>& songs,
-                   const fs::path& staging, ExportedShow& exported) {
+                   const fs::path& staging, ShowManifest& exported) {
     exported.schema = 1;
     exported.title = project.title;
     exported.sampleRate = project.sampleRate;
@@ -290,13 +297,13 @@ void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>&
     exported.setlist = songs;
     exported.patch = patchInPortOrder(project.patch);
     const auto manifest = json(nlohmann::json(exported));
-    writeNewFile(staging / "show.json", manifest.data(), manifest.size());
+    writeNewFile(staging / PackageLayout::manifestFile, manifest.data(), manifest.size());
 }
 
 // Every file was flushed as it was finished; the folders' entries follow before the rename.
 void flushFolders(const std::vector<ScheduledSong>& songs, const fs::path& staging) {
     for (const auto& song : songs) flushFolder(staging / song.folder);
-    flushFolder(staging / "Songs");
+    flushFolder(staging / PackageLayout::songsFolder);
     flushFolder(staging);
 }
 
@@ -322,7 +329,7 @@ void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
 
 }  // namespace
 
-ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, ProgressObserver* progress) {
+ShowManifest exportShow(const LoadedShow& show, const fs::path& destination, ProgressObserver* progress) {
     ProgressTracker tracker(progress);
     const auto songs = schedule(show);
     const auto place = checkedDestination(show, destination);
@@ -330,7 +337,7 @@ ExportedShow exportShow(const LoadedShow& show, const fs::path& destination, Pro
     StagingFolder staging(place.parent, ".showpack-");
     const auto plan = planWrites(songs);
     const auto fingerprints = writeRevisions(show, songs, plan.jobs, staging.path(), tracker);
-    ExportedShow exported;
+    ShowManifest exported;
     auto cues = linkSongsAndCollectCues(show, songs, plan, fingerprints, staging.path(), exported);
     writeTables(show.project, songs, std::move(cues), staging.path(), exported);
     writeManifest(show.project, songs, staging.path(), exported);

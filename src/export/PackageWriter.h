@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "base/Progress.h"
-#include "export/ExportedShow.h"
+#include "package/ShowManifest.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi::Velmora {
@@ -14,7 +14,7 @@ namespace oravi::Velmora {
 // that was written as show.json.
 // `progress` (optional) sees the bytes written and may stop the export, which then cleans up as a
 // failed one does and throws OperationCancelled.
-ExportedShow exportShow(const LoadedShow& show, const std::filesystem::path& destination,
+ShowManifest exportShow(const LoadedShow& show, const std::filesystem::path& destination,
                         ProgressObserver* progress = nullptr);
 
 }  // namespace oravi::Velmora

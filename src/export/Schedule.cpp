@@ -3,6 +3,7 @@
 #include "base/Messages.h"
 #include "inspect/ShowLabels.h"
 #include "model/Validation.h"
+#include "package/PackageLayout.h"
 
 namespace oravi::Velmora {
 
@@ -55,7 +56,7 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
         claimed.push_back(block);
 
         songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame,
-                         endFrame, scan.tempoLabel, "Songs/" + entry.id, scan.stems});
+                         endFrame, scan.tempoLabel, PackageLayout::songFolder(entry.id), scan.stems});
         previousLength = length;
     }
     return songs;

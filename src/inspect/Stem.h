@@ -37,7 +37,6 @@ struct Stem {
 
     const std::string& id() const { return sourceName; }
     // The stem's name inside a show package.
-    std::string filename() const { return role + ".wav"; }
     std::optional<std::int64_t> endFrame() const {
         return startFrame ? std::optional<std::int64_t>(*startFrame + frames) : std::nullopt;
     }

@@ -9,8 +9,9 @@
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/VisibleText.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 #include "package/QuotedCSV.h"
+#include "package/PackageLayout.h"
 
 namespace oravi {
 
@@ -114,7 +115,7 @@ std::string sum(std::int64_t a, std::int64_t b) {
 
 void checkPatch(const ShowManifest& manifest, const std::map<std::string, fs::path>& verified,
                 const fs::path& package) {
-    const TableCheck check(package, "patch.csv");
+    const TableCheck check(package, PackageLayout::patchTableFile);
     sameRows(check, patchRows(manifest.patch), readTable(check, manifest, verified), 0);
 }
 
@@ -133,7 +134,7 @@ void checkSetlist(const ShowManifest& manifest, const std::map<std::string, fs::
         song.folder = entry.folder;
         songs.push_back(std::move(song));
     }
-    const TableCheck check(package, "setlist.csv");
+    const TableCheck check(package, PackageLayout::setlistTableFile);
     sameRows(check, setlistRows(songs), readTable(check, manifest, verified), 1);
 }
 
@@ -141,7 +142,7 @@ void checkSetlist(const ShowManifest& manifest, const std::map<std::string, fs::
 // in the manifest, but where the entry places it is.
 void checkCues(const ShowManifest& manifest, const std::map<std::string, fs::path>& verified,
                const fs::path& package) {
-    const TableCheck check(package, "cues.csv");
+    const TableCheck check(package, PackageLayout::cuesTableFile);
     const auto rows = readTable(check, manifest, verified);
     const auto header = cueHeader();
     sameHeader(check, header, rows.front());

@@ -4,16 +4,20 @@ namespace oravi::PackageLayout {
 
 std::string songFolder(const std::string& entryID) { return std::string(songsFolder) + "/" + entryID; }
 
-std::string tempoMIDIFile(const std::string& folder) { return folder + "/tempo.mid"; }
-std::string tempoJSONFile(const std::string& folder) { return folder + "/tempo.json"; }
-std::string clickFile(const std::string& folder) { return roleFile(folder, std::string(clickRole)); }
 std::string roleFileName(const std::string& role) { return role + ".wav"; }
-std::string roleFile(const std::string& folder, const std::string& role) {
-    return folder + "/" + roleFileName(role);
+std::string clickFileName() { return roleFileName(std::string(clickRole)); }
+
+std::vector<std::string> generatedFileNames() {
+    std::vector<std::string> names{tempoMIDIName, tempoJSONName, clickFileName()};
+    return names;
 }
 
-std::vector<std::string> generatedFiles(const std::string& folder) {
-    return {tempoMIDIFile(folder), tempoJSONFile(folder), clickFile(folder)};
+std::string songFile(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string tempoMIDIFile(const std::string& folder) { return songFile(folder, tempoMIDIName); }
+std::string tempoJSONFile(const std::string& folder) { return songFile(folder, tempoJSONName); }
+std::string clickFile(const std::string& folder) { return songFile(folder, clickFileName()); }
+std::string roleFile(const std::string& folder, const std::string& role) {
+    return songFile(folder, roleFileName(role));
 }
 
 }  // namespace oravi::PackageLayout

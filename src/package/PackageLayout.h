@@ -6,6 +6,7 @@
 //   Songs/<entry id>/tempo.mid  tempo.json  click.wav  <role>.wav ...
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,11 @@
 
 namespace oravi::PackageLayout {
 
-inline constexpr std::string_view manifestFile = "show.json";
-inline constexpr std::string_view patchTableFile = "patch.csv";
-inline constexpr std::string_view setlistTableFile = "setlist.csv";
-inline constexpr std::string_view cuesTableFile = "cues.csv";
-inline constexpr std::string_view songsFolder = "Songs";
+inline constexpr const char* manifestFile = "show.json";
+inline constexpr const char* patchTableFile = "patch.csv";
+inline constexpr const char* setlistTableFile = "setlist.csv";
+inline constexpr const char* cuesTableFile = "cues.csv";
+inline constexpr const char* songsFolder = "Songs";
 
 // The roles no stem may carry: the click is made from the tempo map, and the timecode never
 // travels as a stem.
@@ -28,16 +29,21 @@ inline constexpr std::string_view ltcRole = ShowRules::ltcRole;
 // "Songs/<entry id>": a song's folder, relative to the package.
 std::string songFolder(const std::string& entryID);
 
-// A song's files, each relative to the package, given the song's folder.
-std::string tempoMIDIFile(const std::string& folder);  // "<folder>/tempo.mid"
-std::string tempoJSONFile(const std::string& folder);  // "<folder>/tempo.json"
-std::string clickFile(const std::string& folder);      // "<folder>/click.wav"
-std::string roleFile(const std::string& folder, const std::string& role);  // "<folder>/<role>.wav"
-// The name of a role's file inside its song's folder: "<role>.wav".
-std::string roleFileName(const std::string& role);
-
+// The names of a song's files inside its folder.
+inline constexpr const char* tempoMIDIName = "tempo.mid";
+inline constexpr const char* tempoJSONName = "tempo.json";
+std::string roleFileName(const std::string& role);  // "<role>.wav"
+std::string clickFileName();                         // "click.wav"
 // The files the package makes for every song beside its stems, in the order they are written:
 // tempo.mid, tempo.json, click.wav.
-std::vector<std::string> generatedFiles(const std::string& folder);
+std::vector<std::string> generatedFileNames();
+inline constexpr std::size_t generatedPerSong = 3;
+
+// A file of a song, relative to the package: "<folder>/<name>".
+std::string songFile(const std::string& folder, const std::string& name);
+std::string tempoMIDIFile(const std::string& folder);
+std::string tempoJSONFile(const std::string& folder);
+std::string clickFile(const std::string& folder);
+std::string roleFile(const std::string& folder, const std::string& role);
 
 }  // namespace oravi::PackageLayout

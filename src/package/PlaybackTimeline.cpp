@@ -12,6 +12,8 @@
 #include "model/ShowRules.h"
 #include "package/ManifestTables.h"
 #include "wav/WAVFileHeaderReader.h"
+#include "package/PackageLayout.h"
+#include "package/PlayableFormat.h"
 
 namespace oravi {
 
@@ -94,16 +96,6 @@ std::map<std::string, fs::path> verifyMedia(const ShowManifest& manifest, const 
     return verified;
 }
 
-bool matchesShowFormat(const WAVParseResult& audio, std::int64_t songLength, std::int64_t sampleRate,
-                       std::size_t portCount) {
-    if (!audio.format || !audio.dataOffset || audio.truncated || *audio.dataOffset == 0) return false;
-    if (!audio.sampleCount || static_cast<std::int64_t>(*audio.sampleCount) != songLength) return false;
-    const auto& format = *audio.format;
-    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != portCount)
-        return false;
-    return isSupportedEncoding(format);
-}
-
 }  // namespace
 
 std::optional<std::size_t> PlaybackTimeline::songIndex(std::int64_t frame) const {
@@ -118,18 +110,18 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     ProgressTracker tracker(progress);
     PlaybackTimeline timeline;
     timeline.root = resolvedPath(url);
-    const auto manifestURL = timeline.root / "show.json";
+    const auto manifestURL = timeline.root / PackageLayout::manifestFile;
     const auto bytes = boundedFile(manifestURL, manifestBound);
     // A key given twice would let two readers of the same manifest see different shows.
     timeline.manifest = decodeJSONFile(
-        url / "show.json", [&] { return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>(); });
+        url / PackageLayout::manifestFile, [&] { return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>(); });
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);
     std::map<std::string, const ShowProject::Patch*> routing;
     for (const auto& row : manifest.patch)
         require(routing.emplace(row.role, &row).second, "路由角色重複。", "A routing role appears twice.");
-    const auto click = routing.find("click");
+    const auto click = routing.find(std::string(PackageLayout::clickRole));
     require(click != routing.end() && click->second->ports.size() == 1, "缺少獨立click埠。",
             "There is no dedicated click output.");
     std::set<std::string> entryIDs;
@@ -154,15 +146,16 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
         previousStart = entry.startFrame;
         cursor = entry.endFrame;
 
-        std::set<std::string> roles{"click"};
+        std::set<std::string> roles{std::string(PackageLayout::clickRole)};
         bool rolesValid = !entry.stems.empty();
         for (const auto& stem : entry.stems)
-            rolesValid = rolesValid && stem.role != "ltc" && roles.insert(stem.role).second;
+            rolesValid = rolesValid && stem.role != PackageLayout::ltcRole && roles.insert(stem.role).second;
         require(rolesValid, [&] {
             return uiText(title + "有重複或保留的路由角色。",
                           title + " has a duplicate or reserved routing role.");
         });
-        require(verified.count(entry.folder + "/tempo.mid") && verified.count(entry.folder + "/tempo.json"),
+        require(verified.count(PackageLayout::tempoMIDIFile(entry.folder)) &&
+                    verified.count(PackageLayout::tempoJSONFile(entry.folder)),
                 [&] { return uiText(title + "缺少速度檔。", title + " has no tempo file."); });
 
         const auto next =
@@ -171,17 +164,15 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
         const auto length = entry.endFrame - entry.startFrame;
         for (const auto& stem : entry.stems) {
             const auto route = routing.find(stem.role);
-            const auto file = verified.find(entry.folder + "/" + stem.role + ".wav");
+            const auto file = verified.find(PackageLayout::roleFile(entry.folder, stem.role));
             require(route != routing.end() && file != verified.end(), [&] {
                 return uiText(title + "缺少" + stem.role + "音訊或路由。",
                               title + " is missing " + stem.role + " audio or routing.");
             });
             const auto& row = *route->second;
             auto header = WAVFileHeaderReader::read(file->second, WAVFileHeaderReader::defaultWindowBytes);
-            require(matchesShowFormat(header.result, length, manifest.sampleRate, row.ports.size()), [&] {
-                return uiText(title + "／" + stem.role + "的WAV規格與Show不符。",
-                              "The " + stem.role + " WAV of " + title + " does not match the show format.");
-            });
+            require(isPlayableInShow(header.result, length, manifest.sampleRate, row.ports.size()),
+                    [&] { return unplayableFormatMessage(title, stem.role); });
             header.result.sampleCount = static_cast<std::uint64_t>(length);
             timeline.clips.push_back({file->second, entry.startFrame,
                                       row.destination == ShowProject::Destination::iem ? cut : entry.endFrame,

@@ -6,9 +6,26 @@ namespace oravi {
 
 using namespace jsonfield;
 
-void from_json(const nlohmann::json& in, ShowManifest::Media& media) {
-    media.role = string(required(in, "role"));
-    media.channels = int64(required(in, "channels"));
+void to_json(nlohmann::json& out, const ShowManifest::Entry& entry) {
+    out = {{"index", entry.index},
+           {"entry", entry.entry},
+           {"title", entry.title},
+           {"revisionTitle", entry.revisionTitle},
+           {"startFrame", entry.startFrame},
+           {"endFrame", entry.endFrame},
+           {"tempoSource", entry.tempoSource},
+           {"folder", entry.folder},
+           {"stems", entry.stems}};
+}
+
+void to_json(nlohmann::json& out, const ShowManifest& manifest) {
+    out = {{"schema", manifest.schema},
+           {"title", manifest.title},
+           {"sampleRate", manifest.sampleRate},
+           {"timecodeFPS", manifest.timecodeFPS},
+           {"media", manifest.media},
+           {"setlist", manifest.setlist},
+           {"patch", manifest.patch}};
 }
 
 void from_json(const nlohmann::json& in, ShowManifest::Entry& entry) {
@@ -18,9 +35,16 @@ void from_json(const nlohmann::json& in, ShowManifest::Entry& entry) {
     entry.startFrame = int64(required(in, "startFrame"));
     entry.endFrame = int64(required(in, "endFrame"));
     entry.folder = string(required(in, "folder"));
+    // Kept by the export, but nothing a reader relies on.
+    if (const auto* index = optional(in, "index")) entry.index = int64(*index);
+    if (const auto* source = optional(in, "tempoSource")) entry.tempoSource = string(*source);
     entry.stems.clear();
-    for (const auto& stem : array(required(in, "stems")))
-        entry.stems.push_back(stem.get<ShowManifest::Media>());
+    for (const auto& record : array(required(in, "stems"))) {
+        Stem stem;
+        stem.role = string(required(record, "role"));
+        stem.channels = int64(required(record, "channels"));
+        entry.stems.push_back(std::move(stem));
+    }
 }
 
 void from_json(const nlohmann::json& in, ShowManifest& manifest) {

@@ -1,4 +1,6 @@
-// A show package's manifest as the reader sees it: only the keys playback needs.
+// A show package's manifest, "show.json": the one type the export writes and every reader reads.
+// Readers take only what playback needs (a stem's role and channels, not its whole record), and
+// every key they take is required.
 #pragma once
 
 #include <cstdint>
@@ -7,38 +9,41 @@
 #include <string>
 #include <vector>
 
+#include "inspect/Stem.h"
 #include "model/ShowProject.h"
 
 namespace oravi {
 
 struct ShowManifest {
-    struct Media {
-        std::string role;  // the stem's file is "<folder>/<role>.wav"
-        std::int64_t channels = 0;
-    };
-
+    // One song on the show timeline: what scheduling makes and the manifest keeps.
     struct Entry {
+        std::int64_t index = 0;  // 1-based position in the setlist
         ShowProject::SetEntry entry;
         std::string title;
         std::string revisionTitle;
-        std::int64_t startFrame = 0;
-        std::int64_t endFrame = 0;
-        std::string folder;
-        std::vector<Media> stems;
+        std::int64_t startFrame = 0;  // first show frame of the song
+        std::int64_t endFrame = 0;    // show frame just after it
+        std::string tempoSource;      // the scan's tempo label
+        std::string folder;           // the song's folder inside the package (PackageLayout::songFolder)
+        std::vector<Stem> stems;      // read back: each stem's role and channels only
 
         const std::string& id() const { return entry.id; }
     };
 
-    std::int64_t schema = 0;
+    std::int64_t schema = 1;
     std::string title;
     std::int64_t sampleRate = 0;
     std::int64_t timecodeFPS = 0;
-    std::map<std::string, std::string> media;  // package-relative path → SHA-256 (lower-case hex)
+    std::map<std::string, std::string> media;  // package-relative path → SHA-256 (lower-case hex), all but show.json
     std::vector<Entry> setlist;
-    std::vector<ShowProject::Patch> patch;
+    std::vector<ShowProject::Patch> patch;  // in port order
 };
 
-void from_json(const nlohmann::json& in, ShowManifest::Media& media);
+// A song as scheduling places it: an entry of the manifest to be.
+using ScheduledSong = ShowManifest::Entry;
+
+void to_json(nlohmann::json& out, const ShowManifest::Entry& entry);
+void to_json(nlohmann::json& out, const ShowManifest& manifest);
 void from_json(const nlohmann::json& in, ShowManifest::Entry& entry);
 void from_json(const nlohmann::json& in, ShowManifest& manifest);
 

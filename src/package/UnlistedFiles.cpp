@@ -1,4 +1,5 @@
 #include "package/UnlistedFiles.h"
+#include "package/PackageLayout.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +14,7 @@ std::vector<std::string> unlistedFiles(const PlaybackTimeline& timeline) {
          walk != fs::recursive_directory_iterator(); ++walk) {
         if (walk->is_directory() && !walk->is_symlink()) continue;
         const auto path = walk->path().lexically_relative(timeline.root).generic_string();
-        if (path == "show.json" || timeline.manifest.media.count(path)) continue;
+        if (path == PackageLayout::manifestFile || timeline.manifest.media.count(path)) continue;
         unlisted.push_back(path);
     }
     std::sort(unlisted.begin(), unlisted.end());

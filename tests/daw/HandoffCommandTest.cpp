@@ -16,7 +16,7 @@
 #include "base/LossyUTF8.h"
 #include "daw/FakeUtility.h"
 #include "daw/HandoffPackages.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 #include "package/PlaybackTimeline.h"
 #include "support/Environment.h"
 #include "support/FolderState.h"

@@ -14,7 +14,7 @@
 #include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
 #include "daw/HandoffPackages.h"
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 #include "helpers/DemoPackage.h"
 #include "helpers/ExpectedHandoff.h"
 #include "package/PlaybackTimeline.h"

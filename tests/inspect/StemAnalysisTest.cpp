@@ -631,7 +631,7 @@ TEST(StemRecord, MeasuredFieldsOfACleanBWFStem) {
     EXPECT_EQ(stem.payloadBytes, 480u * 6);
     // The data chunk is last: its body ends where the file ends.
     EXPECT_EQ(stem.dataOffset + stem.payloadBytes, bytes.size());
-    EXPECT_EQ(stem.filename(), "drums.wav");
+    EXPECT_EQ(stem.role, "drums");
     EXPECT_EQ(stem.sha256, fingerprint(dir / "01 Kick_Drum.wav"));
     // The state the fingerprint belongs to, so an export finding the file in it need not hash again.
     EXPECT_EQ(stem.fingerprinted, identityAt(dir / "01 Kick_Drum.wav"));

@@ -7,6 +7,7 @@
 #include "base/Messages.h"
 #include "package/PlaybackTimeline.h"
 #include "package/UnlistedFiles.h"
+#include "package/PackageLayout.h"
 
 namespace oravi::commands {
 
@@ -31,7 +32,7 @@ std::string summary(const PlaybackTimeline& timeline) {
 // when the manifests differ.
 std::set<std::string> differingFiles(const PlaybackTimeline& first, const PlaybackTimeline& second) {
     std::set<std::string> paths;
-    if (first.packageID != second.packageID) paths.insert("show.json");
+    if (first.packageID != second.packageID) paths.insert(PackageLayout::manifestFile);
     for (const auto* timeline : {&first, &second}) {
         const auto& other = timeline == &first ? second : first;
         for (const auto& [path, digest] : timeline->manifest.media) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/PackageTables.h"
+#include "package/PackageTables.h"
 
 namespace oravi {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/Schedule.h"
+#include "package/ShowManifest.h"
 #include "model/ShowProject.h"
 #include "tempo/SampleClock.h"
 
