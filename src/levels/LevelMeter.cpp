@@ -100,9 +100,18 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
         decodeSamples(bytes.data(), frames * channels, static_cast<int>(stem.bitDepth), isFloat,
                       samples.data());
 
-        const float* sample = samples.data();
+        float* sample = samples.data();
         for (std::size_t i = 0; i < frames; ++i)
             for (std::size_t channel = 0; channel < channels; ++channel, ++sample) {
+                if (!std::isfinite(*sample)) {
+                    if (levels.nonFiniteSamples == 0)
+                        levels.firstNonFiniteSeconds =
+                            static_cast<double>(frame + static_cast<std::int64_t>(i)) /
+                            static_cast<double>(stem.sampleRate);
+                    ++levels.nonFiniteSamples;
+                    *sample = 0.0f;  // nothing is shown from this stem; the meter just stays sound
+                    continue;
+                }
                 sums[channel] += *sample;
                 anySignal |= *sample != 0.0f;
                 if (std::abs(*sample) >= fullScale) {
@@ -138,7 +147,9 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     }
     levels.truePeak = decibels(truePeak);
     levels.samplePeak = decibels(samplePeak);
-    levels.allZero = !anySignal;
+    levels.allZero = !anySignal && levels.nonFiniteSamples == 0;
+    // The meter gates loudness in 400 ms blocks; a stem without one whole block has no reading.
+    levels.tooShort = stem.frames * 10 < stem.sampleRate * 4;
     for (const auto sum : sums) levels.dcOffset.push_back(sum / static_cast<double>(stem.frames));
     return levels;
 }
