@@ -76,7 +76,8 @@ std::string nonFiniteDescription(std::int64_t count, double firstSeconds) {
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", firstSeconds);
     const auto number = std::to_string(count);
-    return uiText("有" + number + "個樣本不是數值（NaN或無限大），第一個在" + at + "秒",
+    return uiText(count == 1 ? "有1個樣本不是數值（NaN或無限大），在" + std::string(at) + "秒"
+                             : "有" + number + "個樣本不是數值（NaN或無限大），第一個在" + at + "秒",
                   count == 1 ? "1 sample is not a number (NaN or infinite), at " + std::string(at) + " s"
                              : number + " samples are not numbers (NaN or infinite), the first at " +
                                    std::string(at) + " s");
