@@ -50,7 +50,8 @@ bool isSameOrInsideAny(const std::filesystem::path& path, const std::vector<std:
     auto walked = std::filesystem::absolute(path).lexically_normal();
     while (true) {
         struct stat status {};
-        if (::stat(walked.c_str(), &status) == 0 && targets.count({status.st_dev, status.st_ino})) return true;
+        if (::stat(walked.c_str(), &status) == 0 && targets.count({status.st_dev, status.st_ino}))
+            return true;
         if (!walked.has_relative_path()) return false;  // the root was compared last
         walked = walked.parent_path();
     }

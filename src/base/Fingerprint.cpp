@@ -44,7 +44,8 @@ std::string fingerprint(const FileHandle& handle, const std::filesystem::path& u
     return fingerprint(handle, url, {});
 }
 
-std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url, const BlockObserver& observe) {
+std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url,
+                        const BlockObserver& observe) {
     constexpr std::size_t block = 1 << 20;
     // Reused per thread: hashing many stems should not allocate a megabyte each time.
     thread_local std::vector<std::uint8_t> buffer(block);

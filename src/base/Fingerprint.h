@@ -24,7 +24,8 @@ std::string fingerprint(const FileHandle& handle, const std::filesystem::path& u
 using BlockObserver = std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size)>;
 
 // The same, showing every block to `observe` after it is hashed.
-std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url, const BlockObserver& observe);
+std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url,
+                        const BlockObserver& observe);
 
 // SHA-256 fed piece by piece, for data that is hashed as it streams past.
 class StreamingSHA256 {

@@ -143,22 +143,25 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
         // Float audio may hold values that are not numbers; the hash reads every byte anyway, so
         // the samples are looked at on the way. Integer PCM cannot hold such values.
         std::optional<NonFiniteSamples> nonFinite;
-        if (format.audioFormat == 3 && format.bitsPerSample == 32) nonFinite.emplace(*walk.dataOffset, walk.dataSize);
+        if (format.audioFormat == 3 && format.bitsPerSample == 32)
+            nonFinite.emplace(*walk.dataOffset, walk.dataSize);
         try {
             const auto handle = openRegular(url);
             const auto before = identityOf(handle.get());
-            stem.sha256 = nonFinite ? fingerprint(handle, url,
-                                                  [&](std::uint64_t offset, const std::uint8_t* bytes,
-                                                      std::size_t size) { nonFinite->feed(offset, bytes, size); })
-                                    : fingerprint(handle, url);
+            stem.sha256 = nonFinite
+                              ? fingerprint(handle, url,
+                                            [&](std::uint64_t offset, const std::uint8_t* bytes,
+                                                std::size_t size) { nonFinite->feed(offset, bytes, size); })
+                              : fingerprint(handle, url);
             if (const auto after = identityOf(handle.get()); before && after && *before == *after)
                 stem.fingerprinted = after;
         } catch (const std::exception& error) {
             return readFailure(std::move(stem), error.what(), true);
         }
         if (nonFinite && nonFinite->count() > 0) {
-            const auto seconds = static_cast<double>(*nonFinite->first() / static_cast<std::int64_t>(format.channels)) /
-                                 static_cast<double>(format.sampleRate);
+            const auto seconds =
+                static_cast<double>(*nonFinite->first() / static_cast<std::int64_t>(format.channels)) /
+                static_cast<double>(format.sampleRate);
             stem.problems.push_back(nonFiniteDescription(nonFinite->count(), seconds) +
                                     uiText("。音訊已損壞，請從來源重新匯出此分軌。",
                                            ". The audio is damaged: export the stem again from its source."));

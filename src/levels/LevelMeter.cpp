@@ -147,8 +147,8 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     levels.allZero = !anySignal;
     if (nonFinite && nonFinite->count() > 0) {
         levels.nonFiniteSamples = nonFinite->count();
-        levels.firstNonFiniteSeconds = static_cast<double>(*nonFinite->first() / stem.channels) /
-                                       static_cast<double>(stem.sampleRate);
+        levels.firstNonFiniteSeconds =
+            static_cast<double>(*nonFinite->first() / stem.channels) / static_cast<double>(stem.sampleRate);
     }
     // The meter gates loudness in 400 ms blocks; a stem without one whole block has no reading.
     levels.tooShort = stem.frames * 10 < stem.sampleRate * 4;

@@ -43,8 +43,9 @@ bool hasLoudness(const StemLevels& levels) {
 std::vector<std::string> levelWarnings(const StemLevels& levels) {
     std::vector<std::string> warnings;
     if (!hasReading(levels)) {
-        warnings.push_back(uiText("無法量測：", "not measured: ") +
-                           nonFiniteDescription(levels.nonFiniteSamples, levels.firstNonFiniteSeconds.value_or(0)));
+        warnings.push_back(
+            uiText("無法量測：", "not measured: ") +
+            nonFiniteDescription(levels.nonFiniteSamples, levels.firstNonFiniteSeconds.value_or(0)));
         return warnings;
     }
     if (levels.clippedSamples > 0) {

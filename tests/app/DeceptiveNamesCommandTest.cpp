@@ -141,11 +141,8 @@ TEST_F(DeceptiveNames, ADestinationReachingASourceFolderThroughABindMountIsRefus
         const char* destination;
     };
     const Case cases[] = {
-        {"", "alias/pkg"},
-        {"", "alias/deeper/pkg"},
-        {"songs", "alias/pkg"},
-        {"songs", "alias/a/pkg"},
-        {"songs/a", "alias/pkg"},
+        {"", "alias/pkg"},        {"", "alias/deeper/pkg"}, {"songs", "alias/pkg"},
+        {"songs", "alias/a/pkg"}, {"songs/a", "alias/pkg"},
     };
     fs::create_directories(show.path("deeper"));
     fs::create_directories(out / "alias");
@@ -157,7 +154,8 @@ TEST_F(DeceptiveNames, ADestinationReachingASourceFolderThroughABindMountIsRefus
                                     [&] { return bindInOwnNamespace(bound, out / "alias"); });
         if (result.status == 125 && result.err.starts_with("no bind mount here")) GTEST_SKIP() << result.err;
         EXPECT_EQ(result.status, 1) << c.bound << " " << c.destination;
-        EXPECT_EQ(result.err, "請把演出包匯出到來源工作單資料夾以外的位置。\n") << c.bound << " " << c.destination;
+        EXPECT_EQ(result.err, "請把演出包匯出到來源工作單資料夾以外的位置。\n")
+            << c.bound << " " << c.destination;
         EXPECT_EQ(test::digests(show.root()), before) << c.bound << " " << c.destination;
         EXPECT_TRUE(test::namesIn(show.path("deeper")).empty());
     }

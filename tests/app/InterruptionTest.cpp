@@ -139,8 +139,9 @@ struct SlowBundle {
     SlowBundle() {
         fs::create_directories(program.parent_path());
         fs::copy_file(test::velmoraProgram(), program);
-        test::writeScript(helpers / "quaverloom-cli", "#!/bin/sh\ntrap '' TERM\necho $$ > \"" +
-                                                          (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
+        test::writeScript(
+            helpers / "quaverloom-cli",
+            "#!/bin/sh\ntrap '' TERM\necho $$ > \"" + (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
         test::writeScript(helpers / "Corvane",
                           "#!/bin/sh\nmkdir \"$2\" && touch \"$2/begun.txt\"\necho $$ > \"" +
                               (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
@@ -249,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptionCase{"--export", Moment::stagingFolderMade, {SIGINT, SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::commandBegun, {SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::helperRunning, {SIGINT}},
+                      InterruptionCase{"--to-daw", Moment::helperRunning, {SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::helperRunning, {SIGHUP, SIGINT}},
                       InterruptionCase{"--handoff", Moment::commandBegun, {SIGHUP}},
                       InterruptionCase{"--handoff", Moment::helperRunning, {SIGTERM}},
@@ -276,8 +278,8 @@ TEST(InheritedIgnoredSignal, StaysIgnoredWhileTheOthersStillStop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "ignored " << c.ignored << ", last sent " << c.sent.back());
         TempDir place;
-        Running velmora(test::velmoraProgram(), {"--export", show.worksheetPath().string(), "out"}, place.path(),
-                        {c.ignored});
+        Running velmora(test::velmoraProgram(), {"--export", show.worksheetPath().string(), "out"},
+                        place.path(), {c.ignored});
         ASSERT_TRUE(waitFor(velmora, [&] { return hasHiddenEntry(place.path()); })) << velmora.err();
         EXPECT_TRUE(velmora.signalMask("SigIgn:", c.ignored));
         for (const int signal : c.sent) ::kill(velmora.pid(), signal);

@@ -1,13 +1,13 @@
 // The scan for float samples that are not numbers, as it rides along with the fingerprint's reads:
 // blocks cut anywhere, a data chunk that starts at any byte, and values that only look extreme.
-#include "inspect/NonFiniteSamples.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "inspect/NonFiniteSamples.h"
 
 namespace oravi {
 namespace {
@@ -26,8 +26,8 @@ TEST(NonFiniteSamples, FoundWhereverTheBlocksAreCut) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> samples(1000, 0.25f);
-    samples[1] = 1e30f;                                // extreme, but a number
-    samples[2] = std::numeric_limits<float>::max();    // the largest number
+    samples[1] = 1e30f;                              // extreme, but a number
+    samples[2] = std::numeric_limits<float>::max();  // the largest number
     samples[3] = std::numeric_limits<float>::denorm_min();
     samples[317] = inf;
     samples[318] = -inf;

@@ -67,7 +67,6 @@ std::string songLine(const std::string& heading, const RevisionScan& scan, const
     return heading + uiText("最響 " + high + "，最輕 " + low, "loudest " + high + ", quietest " + low);
 }
 
-
 }  // namespace
 
 void levels(const std::vector<std::string>& arguments, Console& console) {
