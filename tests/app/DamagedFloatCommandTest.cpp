@@ -48,7 +48,7 @@ const DamagedCase damagedCases[] = {
      {{24000, 1e30}},
      "",
      "",
-     "-23.0 LUFS · LRA 0.0 LU · 18.1 dBTP · 18.1 dBFS · clipping: 1 samples, the first at 0.500 s"
+     "-20.5 LUFS · LRA 0.0 LU · 18.1 dBTP · 18.1 dBFS · clipping: 1 samples, the first at 0.500 s"
      " · true peak above -1 dBTP"},
 };
 
@@ -62,6 +62,7 @@ protected:
         show.addDefaultStems("songs/a");
         const auto format = test::floatFormat(1, 48000);
         const auto damage = GetParam().damage;
+        fs::remove(show.path("songs/a") / "bass.wav");
         test::WAVBuilder()
             .fmt(format)
             .data(format, 48000,

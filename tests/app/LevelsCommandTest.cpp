@@ -126,6 +126,7 @@ TEST_F(LevelsCommand, AStemShorterThanOneGatingBlockIsTooShortNotSilent) {
     const auto format = test::pcmFormat(1, 48000, 16);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.frames << " frames at " << c.amplitude);
+        std::filesystem::remove(show.path("songs/a") / "bass.wav");
         test::WAVBuilder()
             .fmt(format)
             .data(format, c.frames,
