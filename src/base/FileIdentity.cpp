@@ -1,5 +1,8 @@
 #include "base/FileIdentity.h"
 
+#include <set>
+#include <utility>
+
 namespace oravi {
 
 namespace {
@@ -34,13 +37,20 @@ std::optional<FileIdentity> identityAt(const std::filesystem::path& path) {
 }
 
 bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    struct stat target {};
-    if (::stat(folder.c_str(), &target) != 0) return false;
+    return isSameOrInsideAny(path, {folder});
+}
+
+bool isSameOrInsideAny(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders) {
+    std::set<std::pair<dev_t, ino_t>> targets;
+    for (const auto& folder : folders) {
+        struct stat target {};
+        if (::stat(folder.c_str(), &target) == 0) targets.emplace(target.st_dev, target.st_ino);
+    }
+    if (targets.empty()) return false;
     auto walked = std::filesystem::absolute(path).lexically_normal();
     while (true) {
         struct stat status {};
-        if (::stat(walked.c_str(), &status) == 0 && status.st_dev == target.st_dev &&
-            status.st_ino == target.st_ino)
+        if (::stat(walked.c_str(), &status) == 0 && targets.count({status.st_dev, status.st_ino}))
             return true;
         if (!walked.has_relative_path()) return false;  // the root was compared last
         walked = walked.parent_path();

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace oravi {
 
@@ -35,5 +36,8 @@ std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
 // `path` and each of its parents that exists is compared with `folder`, so a second way to reach
 // the folder (a bind mount, a link) is seen through. False when `folder` cannot be queried.
 bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The same for several folders at once: whether `path` is or lies below any of them. Folders that
+// cannot be queried are left out.
+bool isSameOrInsideAny(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders);
 
 }  // namespace oravi

@@ -41,6 +41,11 @@ std::string StreamingSHA256::hexDigest() {
 }
 
 std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url) {
+    return fingerprint(handle, url, {});
+}
+
+std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url,
+                        const BlockObserver& observe) {
     constexpr std::size_t block = 1 << 20;
     // Reused per thread: hashing many stems should not allocate a megabyte each time.
     thread_local std::vector<std::uint8_t> buffer(block);
@@ -51,6 +56,7 @@ std::string fingerprint(const FileHandle& handle, const std::filesystem::path& u
         const auto got = readFully(handle.get(), buffer.data(), block, offset, url);
         if (got == 0) break;
         hash.update(buffer.data(), got);
+        if (observe) observe(static_cast<std::uint64_t>(offset), buffer.data(), got);
         offset += static_cast<std::int64_t>(got);
         ProgressScope::advance(static_cast<std::int64_t>(got));
         if (got < block) break;

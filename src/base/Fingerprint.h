@@ -1,7 +1,9 @@
 // A file's fingerprint: the SHA-256 of all its bytes as 64 lower-case hexadecimal digits.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,14 @@ std::string fingerprint(const std::filesystem::path& url);
 
 // Hashes the handle's whole content from offset 0 in 1 MiB reads; `url` names the file in errors.
 std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url);
+
+// Sees each block read while hashing: its offset in the file, its bytes and their count. Lets a
+// check that needs every byte anyway ride along with the one read of the file.
+using BlockObserver = std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size)>;
+
+// The same, showing every block to `observe` after it is hashed.
+std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url,
+                        const BlockObserver& observe);
 
 // SHA-256 fed piece by piece, for data that is hashed as it streams past.
 class StreamingSHA256 {

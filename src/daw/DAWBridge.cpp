@@ -276,8 +276,9 @@ fs::path importPackage(const fs::path& package, const ImportMode& mode, const fs
     StagingFolder staging(parent, ".oravi-daw-import-");
     const auto document = staging.path() / "Show.qloom";
     DAWClient client(utilityProgram);
-    startSession(client, timeline, selected, mode);
+    // Every call to the utility, the first included, gives way to a request to stop.
     client.watch(tracker);
+    startSession(client, timeline, selected, mode);
     beginImport(tracker, timeline, selected);
     const auto imported = importAudio(client, timeline, selected, tracker);
     tracker.finish();

@@ -76,9 +76,10 @@ DAWClient::DAWClient(const std::filesystem::path& executable, std::chrono::milli
 
 DAWClient::~DAWClient() {
     // Its input closed, the utility normally ends by itself; one that does not is stopped, and
-    // either way it is reaped, so no zombie stays behind.
+    // either way it is reaped, so no zombie stays behind. The grace is short: a utility that has
+    // not answered a request to end within it is hung, and a stopped import must end promptly.
     toUtility_.reset();
-    process_.stop();
+    process_.stop(std::chrono::seconds(1));
 }
 
 void DAWClient::send(const std::string& line) { writeAll(toUtility_.get(), line); }

@@ -98,8 +98,26 @@ struct PackageTarget {
     fs::path target;
 };
 
-// Resolves the destination and refuses a folder inside the worksheet's own folder or a name that
-// is taken.
+// The folders a package must not be written into: the worksheet's own, and every folder on the way
+// to each revision's folder. A second path to one of them (a bind mount, say) lands inside the
+// source without passing through the worksheet's folder, so each is compared by itself.
+std::vector<fs::path> sourceFolders(const LoadedShow& show) {
+    const auto worksheetFolder = show.source.parent_path();
+    std::vector<fs::path> folders{worksheetFolder};
+    for (const auto& song : show.project.songs) {
+        for (const auto& revision : song.revisions) {
+            // Revision folders are relative and lie below the worksheet's (loading refuses "..").
+            const auto relative = fs::path(revision.folder).lexically_normal();
+            if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") continue;
+            for (auto part = relative; !part.empty() && part != "."; part = part.parent_path())
+                folders.push_back(worksheetFolder / part);
+        }
+    }
+    return folders;
+}
+
+// Resolves the destination and refuses a folder inside the worksheet's own folder or any folder of
+// its songs, or a name that is taken.
 PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destination) {
     const auto named = splitDestination(destination);
     const auto parent = resolvedPath(named.folder);
@@ -109,7 +127,7 @@ PackageTarget checkedDestination(const LoadedShow& show, const fs::path& destina
     const auto sourcePrefix =
         sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + "/";  // "/" is its own prefix
     require(!(parentText == sourceFolder || parentText.starts_with(sourcePrefix) ||
-              isSameOrInside(parent, sourceFolder)),
+              isSameOrInsideAny(parent, sourceFolders(show))),
             "請把演出包匯出到來源工作單資料夾以外的位置。",
             "Export the show package to a place outside the worksheet's folder.");
     struct stat status {};

@@ -26,7 +26,7 @@ const std::vector<StoredText>& all() {
         paddedBefore,        reservedRole,        unknownRole,          nameNotUTF8,         incompleteOrTooLong,
         unsupportedEncoding, sampleRateMismatch,  channelsMismatch,     namedStemMissing,    roleTwice,
         identicalContent,    lengthUncovered,     lengthsDiffer,        tempoOutsideAudio,   cueUnusable,
-        tooManyClicks,
+        tooManyClicks,       oneNonFiniteSample,  nonFiniteSamples,
     };
     return texts;
 }

@@ -61,6 +61,14 @@ inline constexpr StoredText sampleRateMismatch{
     "The sample rate {} differs from the show's {}. Check it and convert it in the source DAW first."};
 inline constexpr StoredText channelsMismatch{"{}聲道與{}路輸出不符。",
                                              "Channel count {} does not match the role's output count {}."};
+inline constexpr StoredText oneNonFiniteSample{
+    "有1個樣本不是數值（NaN或無限大），在{}秒。音訊已損壞，請從來源重新匯出此分軌。",
+    "1 sample is not a number (NaN or infinite), at {} s. The audio is damaged: export the stem again from "
+    "its source."};
+inline constexpr StoredText nonFiniteSamples{
+    "有{}個樣本不是數值（NaN或無限大），第一個在{}秒。音訊已損壞，請從來源重新匯出此分軌。",
+    "{} samples are not numbers (NaN or infinite), the first at {} s. The audio is damaged: export the stem "
+    "again from its source."};
 
 // A revision's problems and notes.
 inline constexpr StoredText namedStemMissing{"找不到已指定的stem「{}」。",

@@ -1,10 +1,13 @@
 #include "inspect/StemAnalysis.h"
 
+#include <cstdio>
+
 #include "base/Fingerprint.h"
 #include "base/GuardedFiles.h"
 #include "base/LossyUTF8.h"
 #include "base/Messages.h"
 #include "inspect/InspectionTexts.h"
+#include "inspect/NonFiniteSamples.h"
 #include "inspect/SuggestedRole.h"
 #include "model/ShowRules.h"
 #include "wav/WAVFileHeaderReader.h"
@@ -139,14 +142,34 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     placeStart(stem, placement, revision, walk.bext, limit);
 
     if (stem.problems.empty()) {
+        // Float audio may hold values that are not numbers; the hash reads every byte anyway, so
+        // the samples are looked at on the way. Integer PCM cannot hold such values.
+        std::optional<NonFiniteSamples> nonFinite;
+        if (format.audioFormat == 3 && format.bitsPerSample == 32)
+            nonFinite.emplace(*walk.dataOffset, walk.dataSize);
         try {
             const auto handle = openRegular(url);
             const auto before = identityOf(handle.get());
-            stem.sha256 = fingerprint(handle, url);
+            stem.sha256 = nonFinite
+                              ? fingerprint(handle, url,
+                                            [&](std::uint64_t offset, const std::uint8_t* bytes,
+                                                std::size_t size) { nonFinite->feed(offset, bytes, size); })
+                              : fingerprint(handle, url);
             if (const auto after = identityOf(handle.get()); before && after && *before == *after)
                 stem.fingerprinted = after;
         } catch (const std::exception& error) {
             return readFailure(std::move(stem), error.what(), true);
+        }
+        if (nonFinite && nonFinite->count() > 0) {
+            const auto seconds =
+                static_cast<double>(*nonFinite->first() / static_cast<std::int64_t>(format.channels)) /
+                static_cast<double>(format.sampleRate);
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f", seconds);
+            stem.problems.push_back(nonFinite->count() == 1
+                                        ? stored(InspectionTexts::oneNonFiniteSample, {at})
+                                        : stored(InspectionTexts::nonFiniteSamples,
+                                                 {std::to_string(nonFinite->count()), at}));
         }
     }
     stem.frames = static_cast<std::int64_t>(*walk.sampleCount);

@@ -8,6 +8,7 @@
 #include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
+#include "inspect/NonFiniteSamples.h"
 #include "package/TimelineReader.h"
 
 namespace oravi {
@@ -88,6 +89,8 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     std::vector<double> sums(channels, 0.0);
     StemLevels levels;
     bool anySignal = false;
+    std::optional<NonFiniteSamples> nonFinite;
+    if (isFloat) nonFinite.emplace(stem.dataOffset, static_cast<std::uint64_t>(stem.frames) * frameBytes);
 
     for (std::int64_t frame = 0; frame < stem.frames;) {
         const auto frames =
@@ -97,6 +100,9 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
             static_cast<std::int64_t>(stem.dataOffset) + frame * static_cast<std::int64_t>(frameBytes);
         const auto got = readFully(file.get(), bytes.data(), wanted, offset, stem.source);
         require(got == wanted, uiText(stem.sourceName + "讀取不足。", stem.sourceName + " ended early."));
+        // Playback decodes a float that is not a number as silence, so the decoded samples hide it:
+        // the stored bits are looked at.
+        if (nonFinite) nonFinite->feed(static_cast<std::uint64_t>(offset), bytes.data(), got);
         decodeSamples(bytes.data(), frames * channels, static_cast<int>(stem.bitDepth), isFloat,
                       samples.data());
 
@@ -139,6 +145,13 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     levels.truePeak = decibels(truePeak);
     levels.samplePeak = decibels(samplePeak);
     levels.allZero = !anySignal;
+    if (nonFinite && nonFinite->count() > 0) {
+        levels.nonFiniteSamples = nonFinite->count();
+        levels.firstNonFiniteSeconds =
+            static_cast<double>(*nonFinite->first() / stem.channels) / static_cast<double>(stem.sampleRate);
+    }
+    // The meter gates loudness in 400 ms blocks; a stem without one whole block has no reading.
+    levels.tooShort = stem.frames * 10 < stem.sampleRate * 4;
     for (const auto sum : sums) levels.dcOffset.push_back(sum / static_cast<double>(stem.frames));
     return levels;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Messages.h"
+#include "inspect/NonFiniteSamples.h"
 
 namespace oravi {
 
@@ -35,12 +36,25 @@ std::string decibelText(double value) {
     return text == "-0.0" ? "0.0" : text;
 }
 
+bool hasReading(const StemLevels& levels) { return levels.nonFiniteSamples == 0; }
+
 bool isSilent(const StemLevels& levels) {
-    return levels.allZero || !(levels.integratedLoudness >= silenceGate);
+    if (!hasReading(levels)) return false;
+    return levels.allZero || (!levels.tooShort && !(levels.integratedLoudness >= silenceGate));
+}
+
+bool hasLoudness(const StemLevels& levels) {
+    return hasReading(levels) && !levels.tooShort && !isSilent(levels);
 }
 
 std::vector<std::string> levelWarnings(const StemLevels& levels) {
     std::vector<std::string> warnings;
+    if (!hasReading(levels)) {
+        warnings.push_back(
+            uiText("無法量測：", "not measured: ") +
+            nonFiniteDescription(levels.nonFiniteSamples, levels.firstNonFiniteSeconds.value_or(0)));
+        return warnings;
+    }
     if (levels.clippedSamples > 0) {
         const auto count = std::to_string(levels.clippedSamples);
         const auto at = fixed(levels.firstClipSeconds.value_or(0), 3);
@@ -50,7 +64,11 @@ std::vector<std::string> levelWarnings(const StemLevels& levels) {
     if (levels.truePeak > truePeakCeiling)
         warnings.push_back(uiText("真峰值高於" + bound(truePeakCeiling) + " dBTP",
                                   "true peak above " + bound(truePeakCeiling) + " dBTP"));
-    if (isSilent(levels)) warnings.push_back(uiText("無聲", "silent"));
+    if (isSilent(levels)) {
+        warnings.push_back(uiText("無聲", "silent"));
+    } else if (levels.tooShort) {
+        warnings.push_back(uiText("太短，無法量測響度", "too short for a loudness reading"));
+    }
     for (std::size_t channel = 0; channel < levels.dcOffset.size(); ++channel) {
         const auto offset = levels.dcOffset[channel];
         if (std::abs(offset) <= dcOffsetBound) continue;

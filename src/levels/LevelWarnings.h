@@ -17,11 +17,20 @@ constexpr double silenceGate = -70.0;  // LUFS
 // few seconds (its lowest partials cancel out) stays well below it, as does dither.
 constexpr double dcOffsetBound = 0.001;  // full scale
 
-// Below the gate, or not one sample other than zero.
+// Whether the measured values mean anything: false when the stem holds samples that are not
+// numbers, which every value was computed from.
+bool hasReading(const StemLevels& levels);
+
+// Not one sample other than zero, or a loudness reading below the gate. A stem too short for a
+// reading is silent only when its samples are.
 bool isSilent(const StemLevels& levels);
 
-// The warnings that apply, in the current language, in this order: clipping, true peak, silence,
-// then DC offset per channel.
+// A reading that places the stem among others: measured, long enough and not silent.
+bool hasLoudness(const StemLevels& levels);
+
+// The warnings that apply, in the current language, in this order: clipping, true peak, silence or
+// too short for a reading, then DC offset per channel. A stem without a reading has the one warning
+// that says why.
 std::vector<std::string> levelWarnings(const StemLevels& levels);
 
 // What stands in for the levels of a stem whose audio cannot be decoded (see isMeasurable), in the

@@ -16,7 +16,7 @@ std::vector<std::optional<double>> loudnessOf(const std::string& role, const Rev
     std::vector<std::optional<double>> result;
     for (std::size_t i = 0; i < scan.stems.size(); ++i) {
         if (scan.stems[i].role != role) continue;
-        const bool loud = i < levels.size() && levels[i] && !isSilent(*levels[i]);
+        const bool loud = i < levels.size() && levels[i] && hasLoudness(*levels[i]);
         result.push_back(loud ? std::optional(levels[i]->integratedLoudness) : std::nullopt);
     }
     return result;

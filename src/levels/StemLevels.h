@@ -17,6 +17,12 @@ struct StemLevels {
     std::optional<double> firstClipSeconds;  // where the first of them lies in the stem
     bool allZero = false;                    // every sample is exactly zero
     std::vector<double> dcOffset;            // mean sample value per channel, full scale ±1
+    // Shorter than one 400 ms gating block: loudness and its range have no reading at all.
+    bool tooShort = false;
+    // Float samples that are not numbers (NaN or ±infinity): damaged audio, and every value above
+    // was computed from them, so none is shown.
+    std::int64_t nonFiniteSamples = 0;
+    std::optional<double> firstNonFiniteSeconds;
 };
 
 }  // namespace oravi

@@ -133,24 +133,39 @@ std::optional<std::string> bindInOwnNamespace(const fs::path& from, const fs::pa
     return std::nullopt;
 }
 
-TEST_F(DeceptiveNames, ADestinationReachingTheWorksheetFolderThroughABindMountIsRefused) {
+// A bind of the worksheet's folder, or of a folder of its songs, at "alias": a package written
+// below it would land in the source without its path passing through the worksheet's folder.
+TEST_F(DeceptiveNames, ADestinationReachingASourceFolderThroughABindMountIsRefused) {
+    struct Case {
+        const char* bound;  // relative to the worksheet's folder; "" for the folder itself
+        const char* destination;
+    };
+    const Case cases[] = {
+        {"", "alias/pkg"},        {"", "alias/deeper/pkg"}, {"songs", "alias/pkg"},
+        {"songs", "alias/a/pkg"}, {"songs/a", "alias/pkg"},
+    };
     fs::create_directories(show.path("deeper"));
     fs::create_directories(out / "alias");
     show.save();
     const auto before = test::digests(show.root());
-    for (const std::string destination : {"alias/pkg", "alias/deeper/pkg"}) {
-        const auto result = velmora({"--export", show.worksheetPath().string(), destination}, "en",
-                                    [&] { return bindInOwnNamespace(show.root(), out / "alias"); });
+    for (const auto& c : cases) {
+        const auto bound = show.root() / c.bound;
+        const auto result = velmora({"--export", show.worksheetPath().string(), c.destination}, "en",
+                                    [&] { return bindInOwnNamespace(bound, out / "alias"); });
         if (result.status == 125 && result.err.starts_with("no bind mount here")) GTEST_SKIP() << result.err;
-        EXPECT_EQ(result.status, 1) << destination;
+        EXPECT_EQ(result.status, 1) << c.bound << " " << c.destination;
         EXPECT_EQ(result.err, "Export the show package to a place outside the worksheet's folder.\n")
-            << destination;
-        EXPECT_FALSE(fs::exists(show.path("pkg")));
-        EXPECT_FALSE(fs::exists(show.path("deeper/pkg")));
+            << c.bound << " " << c.destination;
+        EXPECT_EQ(test::digests(show.root()), before) << c.bound << " " << c.destination;
         EXPECT_TRUE(test::namesIn(show.path("deeper")).empty());
     }
-    EXPECT_EQ(test::digests(show.root()), before);
     EXPECT_TRUE(test::namesIn(out / "alias").empty());
+
+    // The same bind, a destination beside the source: the export goes ahead.
+    const auto accepted = velmora({"--export", show.worksheetPath().string(), "pkg"}, "en",
+                                  [&] { return bindInOwnNamespace(show.path("songs"), out / "alias"); });
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_TRUE(fs::exists(out / "pkg" / "show.json"));
 }
 
 }  // namespace

@@ -32,10 +32,13 @@ const std::string cancelledLine = "Cancelled; nothing was written.\n";
 // velmora running in the background, its output captured in files.
 class Running {
 public:
-    Running(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder)
+    // `ignored`: signals the program inherits as ignored, as from nohup or a shell's background job.
+    Running(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
+            const std::vector<int>& ignored = {})
         : out_(capture_ / "out"), err_(capture_ / "err") {
         pid_ = ::fork();
         if (pid_ == 0) {
+            for (const int signal : ignored) ::signal(signal, SIG_IGN);
             ::setenv("ORAVI_SHOW_LANG", "en", 1);
             ::setenv("XDG_CONFIG_HOME", capture_.path().c_str(), 1);
             const int in = ::open("/dev/null", O_RDONLY);
@@ -70,12 +73,14 @@ public:
         }
         return true;
     }
-    // True once the program catches SIGINT, that is once a command has begun.
-    bool catchesInterruptions() const {
+    // True once the program catches SIGINT, that is once it has begun.
+    bool catchesInterruptions() const { return signalMask("SigCgt:", SIGINT); }
+    // Whether `signal` is in the mask of /proc/<pid>/status named by `field` ("SigIgn:", "SigCgt:").
+    bool signalMask(const std::string& field, int signal) const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         for (std::string line; std::getline(status, line);)
-            if (line.starts_with("SigCgt:"))
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+            if (line.starts_with(field))
+                return (std::stoull(line.substr(field.size()), nullptr, 16) >> (signal - 1)) & 1;
         return false;
     }
     int wait() {
@@ -125,7 +130,7 @@ bool hasHiddenEntry(const fs::path& folder) {
 
 // A bundle of its own around the built program, with helper stand-ins that do nothing for a long
 // time, so a signal always finds them at work: they record their pid, and the handoff tool begins
-// its output folder first.
+// its output folder first. The DAW utility never answers and ignores SIGTERM, as a hung one does.
 struct SlowBundle {
     TempDir dir;
     fs::path program = dir / "Velmora.app" / "Contents" / "MacOS" / "velmora";
@@ -134,8 +139,9 @@ struct SlowBundle {
     SlowBundle() {
         fs::create_directories(program.parent_path());
         fs::copy_file(test::velmoraProgram(), program);
-        test::writeScript(helpers / "quaverloom-cli",
-                          "#!/bin/sh\necho $$ > \"" + (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
+        test::writeScript(
+            helpers / "quaverloom-cli",
+            "#!/bin/sh\ntrap '' TERM\necho $$ > \"" + (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
         test::writeScript(helpers / "Corvane",
                           "#!/bin/sh\nmkdir \"$2\" && touch \"$2/begun.txt\"\necho $$ > \"" +
                               (dir / "helper.pid").string() + "\"\nexec sleep 30\n");
@@ -214,11 +220,14 @@ TEST_P(Interruption, SaysSoExitsWith128PlusTheSignalAndLeavesNothing) {
     }
     ASSERT_TRUE(reached) << velmora.err();
     // A later signal comes while the first one's clean-up runs.
+    const auto sent = std::chrono::steady_clock::now();
     for (const int signal : param.signals) {
         ::kill(velmora.pid(), signal);
         std::this_thread::sleep_for(20ms);
     }
     const int status = velmora.wait();
+    // A helper that does not answer, or ignores the request to end, is killed after a short grace.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
 
     // Under load the second signal can reach the program before it has taken the first; the status
     // names whichever it took first.
@@ -241,11 +250,51 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptionCase{"--export", Moment::stagingFolderMade, {SIGINT, SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::commandBegun, {SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::helperRunning, {SIGINT}},
+                      InterruptionCase{"--to-daw", Moment::helperRunning, {SIGTERM}},
                       InterruptionCase{"--to-daw", Moment::helperRunning, {SIGHUP, SIGINT}},
                       InterruptionCase{"--handoff", Moment::commandBegun, {SIGHUP}},
                       InterruptionCase{"--handoff", Moment::helperRunning, {SIGTERM}},
                       InterruptionCase{"--handoff", Moment::helperRunning, {SIGINT, SIGHUP}}),
     describe);
+
+// A signal the program was started with ignored (nohup, a shell's background job, `trap '' INT`)
+// stays ignored: the export runs to its end. A signal that is not ignored still stops it.
+TEST(InheritedIgnoredSignal, StaysIgnoredWhileTheOthersStillStop) {
+    struct Case {
+        int ignored;
+        std::vector<int> sent;
+        int status;
+    };
+    const Case cases[] = {
+        {SIGHUP, {SIGHUP}, 0},
+        {SIGINT, {SIGINT}, 0},
+        {SIGHUP, {SIGHUP, SIGTERM}, 128 + SIGTERM},
+    };
+    test::ShowFixture show;
+    show.addStem("songs/a", "drums.wav", test::pcmFormat(2, 48000, 24), 48000 * 20, std::nullopt, 1);
+    show.addStem("songs/a", "bass.wav", test::pcmFormat(1, 48000, 16), 48000 * 20, std::nullopt, 2);
+    show.revision()["lengthFrames"] = 48000 * 20;
+    show.save();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ignored " << c.ignored << ", last sent " << c.sent.back());
+        TempDir place;
+        Running velmora(test::velmoraProgram(), {"--export", show.worksheetPath().string(), "out"},
+                        place.path(), {c.ignored});
+        ASSERT_TRUE(waitFor(velmora, [&] { return hasHiddenEntry(place.path()); })) << velmora.err();
+        EXPECT_TRUE(velmora.signalMask("SigIgn:", c.ignored));
+        for (const int signal : c.sent) ::kill(velmora.pid(), signal);
+        const int status = velmora.wait();
+        EXPECT_EQ(status, c.status) << velmora.err();
+        if (c.status == 0) {
+            EXPECT_EQ(velmora.err(), "");
+            EXPECT_TRUE(fs::exists(place / "out" / "show.json"));
+            EXPECT_EQ(namesIn(place.path()), std::set<std::string>{"out"});
+        } else {
+            EXPECT_EQ(velmora.err(), cancelledLine);
+            EXPECT_TRUE(namesIn(place.path()).empty());
+        }
+    }
+}
 
 }  // namespace
 }  // namespace oravi

@@ -107,6 +107,47 @@ TEST_F(LevelsCommand, AStemThatCannotBeDecodedIsAWarningNotAFailure) {
     EXPECT_NE(en.out.find("\n3 warnings.\n"), std::string::npos) << en.out;
 }
 
+// BS.1770 gates loudness in 400 ms blocks: a shorter stem has no loudness reading, which is not
+// the same as being silent. Its peaks are still shown, and silence is decided from its samples.
+TEST_F(LevelsCommand, AStemShorterThanOneGatingBlockIsTooShortNotSilent) {
+    struct Case {
+        std::uint64_t frames;
+        double amplitude;
+        std::string english;  // the stem's line after "e1 bass · bass.wav · "
+        std::string chinese;
+    };
+    const Case cases[] = {
+        {18720, 0.1, "-20.0 dBTP · -20.0 dBFS · too short for a loudness reading",
+         "-20.0 dBTP · -20.0 dBFS · 太短，無法量測響度"},
+        {18720, 0.0, "-inf dBTP · -inf dBFS · silent", "-inf dBTP · -inf dBFS · 無聲"},
+        {19680, 0.1, "-23.0 LUFS · LRA 0.0 LU · -20.0 dBTP · -20.0 dBFS",
+         "-23.0 LUFS · LRA 0.0 LU · -20.0 dBTP · -20.0 dBFS"},
+    };
+    const auto format = test::pcmFormat(1, 48000, 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frames << " frames at " << c.amplitude);
+        std::filesystem::remove(show.path("songs/a") / "bass.wav");
+        test::WAVBuilder()
+            .fmt(format)
+            .data(format, c.frames,
+                  [&](std::uint64_t f, std::uint16_t) {
+                      return c.amplitude * std::sin(2 * std::numbers::pi * 1000 * f / 48000.0);
+                  })
+            .write(show.path("songs/a") / "bass.wav");
+        const auto en = levels("en");
+        EXPECT_EQ(en.status, 0) << en.err;
+        EXPECT_TRUE(en.out.starts_with("e1 bass · bass.wav · " + c.english + "\n")) << en.out;
+        // Only a stem with a reading takes part in the song's comparison.
+        const auto quietest = c.english.ends_with("dBFS") ? "bass -23.0 LUFS" : "drums -20.0 LUFS";
+        EXPECT_NE(en.out.find("e1 Song A / Revision v1: loudest drums -20.0 LUFS, quietest " +
+                              std::string(quietest) + "\n"),
+                  std::string::npos)
+            << en.out;
+        const auto zh = levels("zh");
+        EXPECT_TRUE(zh.out.starts_with("e1 bass · bass.wav · " + c.chinese + "\n")) << zh.out;
+    }
+}
+
 TEST_F(LevelsCommand, LoadingFailuresExitWith1) {
     const auto badOverride = levels("en", {"e9=v2"});
     EXPECT_EQ(badOverride.status, 1);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -276,6 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const auto& file, const auto&) {
                                std::filesystem::last_write_time(
                                    file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+                           },
+                           true},
+        // What `touch` and a `chmod` that keeps the mode do: times change, content stays.
+        ChangeAfterLoading{"touched_now",
+                           [](const auto& file, const auto&) {
+                               ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+                           },
+                           true},
+        ChangeAfterLoading{"chmod_to_the_same_mode",
+                           [](const auto& file, const auto&) {
+                               struct stat status {};
+                               ASSERT_EQ(::stat(file.c_str(), &status), 0);
+                               ASSERT_EQ(::chmod(file.c_str(), status.st_mode & 07777), 0);
                            },
                            true},
         ChangeAfterLoading{"same_bytes_saved_over_the_name",

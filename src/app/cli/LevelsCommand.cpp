@@ -23,6 +23,12 @@ std::string loudnessOf(const Stem& stem, const StemLevels& levels) {
     return roleLabel(stem) + " " + decibelText(levels.integratedLoudness) + " LUFS";
 }
 
+std::string join(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
 // The stem's line; adds its warnings to `warnings`.
 std::string stemLine(const std::string& entryID, const Stem& stem, const std::optional<StemLevels>& levels,
                      std::size_t& warnings) {
@@ -31,13 +37,20 @@ std::string stemLine(const std::string& entryID, const Stem& stem, const std::op
         ++warnings;
         return line + unmeasuredWarning();
     }
-    line += decibelText(levels->integratedLoudness) + " LUFS · LRA " + decibelText(levels->loudnessRange) +
-            " LU · " + decibelText(levels->truePeak) + " dBTP · " + decibelText(levels->samplePeak) + " dBFS";
-    for (const auto& warning : levelWarnings(*levels)) {
-        line += " · " + warning;
-        ++warnings;
+    // Values computed from samples that are not numbers are not shown at all, and a stem too short
+    // for a loudness reading shows only its peaks.
+    std::vector<std::string> parts;
+    if (hasReading(*levels)) {
+        if (!levels->tooShort)
+            parts.insert(parts.end(), {decibelText(levels->integratedLoudness) + " LUFS",
+                                       "LRA " + decibelText(levels->loudnessRange) + " LU"});
+        parts.insert(parts.end(),
+                     {decibelText(levels->truePeak) + " dBTP", decibelText(levels->samplePeak) + " dBFS"});
     }
-    return line;
+    const auto found = levelWarnings(*levels);
+    warnings += found.size();
+    parts.insert(parts.end(), found.begin(), found.end());
+    return line + join(parts, " · ");
 }
 
 // The loudest and the quietest stem of a song, among those with a loudness at all.
@@ -45,7 +58,7 @@ std::string songLine(const std::string& heading, const RevisionScan& scan, const
     std::optional<std::size_t> loudest;
     std::optional<std::size_t> quietest;
     for (std::size_t i = 0; i < scan.stems.size(); ++i) {
-        if (!levels[i] || isSilent(*levels[i])) continue;
+        if (!levels[i] || !hasLoudness(*levels[i])) continue;
         const auto loudness = levels[i]->integratedLoudness;
         if (!loudest || loudness > levels[*loudest]->integratedLoudness) loudest = i;
         if (!quietest || loudness < levels[*quietest]->integratedLoudness) quietest = i;
@@ -54,12 +67,6 @@ std::string songLine(const std::string& heading, const RevisionScan& scan, const
     const auto high = loudnessOf(scan.stems[*loudest], *levels[*loudest]);
     const auto low = loudnessOf(scan.stems[*quietest], *levels[*quietest]);
     return heading + uiText("最響 " + high + "，最輕 " + low, "loudest " + high + ", quietest " + low);
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
-    return text;
 }
 
 }  // namespace

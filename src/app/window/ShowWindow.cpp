@@ -720,7 +720,7 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
             }
         if (measured) {
             const auto& levels = (*measured)[index];
-            if (levels) {
+            if (levels && hasReading(*levels)) {
                 auto* numbers = label(q(levelsLine(*levels)), content);
                 numbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 texts->addWidget(numbers);
