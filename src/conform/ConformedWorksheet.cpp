@@ -28,7 +28,8 @@ std::string kilohertz(std::int64_t rate, char point) {
 std::string conformedRevisionID(const ShowProject::Song& song, const std::string& revisionID,
                                 std::int64_t showRate, bool rateChanged) {
     auto base = revisionID;
-    base += rateChanged ? std::string("-").append(kilohertz(showRate, '-')).append("k") : std::string("-conformed");
+    base += rateChanged ? std::string("-").append(kilohertz(showRate, '-')).append("k")
+                        : std::string("-conformed");
     const auto taken = [&](const std::string& id) {
         return std::any_of(song.revisions.begin(), song.revisions.end(),
                            [&](const auto& revision) { return revision.id == id; });
@@ -43,8 +44,9 @@ std::string conformedRevisionTitle(const std::string& title, std::int64_t showRa
     return title + uiText("（已轉換格式）", " (conformed)");
 }
 
-ShowProject::Revision conformedRevision(const ShowProject::Revision& original, std::string id, std::string title,
-                                        std::string folder, std::int64_t fromRate, std::int64_t toRate) {
+ShowProject::Revision conformedRevision(const ShowProject::Revision& original, std::string id,
+                                        std::string title, std::string folder, std::int64_t fromRate,
+                                        std::int64_t toRate) {
     auto revision = original;
     revision.id = std::move(id);
     revision.title = std::move(title);

@@ -19,8 +19,9 @@ std::string conformedRevisionTitle(const std::string& title, std::int64_t showRa
 // The conformed copy of `original`: the given ID, title and folder, and every count of sample
 // frames (per-stem offsets, the BWF origin, the song length) scaled from `fromRate` to `toRate`.
 // The tempo map, the MIDI file's name and the cues count ticks and stay as they are.
-ShowProject::Revision conformedRevision(const ShowProject::Revision& original, std::string id, std::string title,
-                                        std::string folder, std::int64_t fromRate, std::int64_t toRate);
+ShowProject::Revision conformedRevision(const ShowProject::Revision& original, std::string id,
+                                        std::string title, std::string folder, std::int64_t fromRate,
+                                        std::int64_t toRate);
 
 // `project` with `revision` inserted after `revisionID` in song `songID`, and the setlist moved to it.
 ShowProject conformedWorksheet(const ShowProject& project, const std::string& songID,

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const RevisionScan& findScan(const LoadedShow& show, const std::string& songID, const std::string& revisionID) {
+const RevisionScan& findScan(const LoadedShow& show, const std::string& songID,
+                             const std::string& revisionID) {
     const auto scans = show.scans.find(songID);
     if (scans != show.scans.end())
         for (const auto& scan : scans->second)
@@ -46,9 +47,9 @@ bool isTaken(const fs::path& path) {
 }
 
 struct FolderTarget {
-    fs::path parent;        // links resolved
-    fs::path target;        // parent / name
-    std::string relative;   // as the worksheet names it
+    fs::path parent;       // links resolved
+    fs::path target;       // parent / name
+    std::string relative;  // as the worksheet names it
 };
 
 // The new revision folder: new, and inside the worksheet's folder, so the worksheet can name it by
@@ -109,7 +110,8 @@ std::vector<StemJob> planStems(const RevisionScan& scan, std::int64_t showRate) 
     // Offsets in the worksheet and the BWF origin count frames at the stems' rate; with stems of
     // several rates there is no one rate to scale them from.
     const auto rate = jobs.front().encoding.sampleRate;
-    require(std::all_of(jobs.begin(), jobs.end(), [&](const auto& job) { return job.encoding.sampleRate == rate; }),
+    require(std::all_of(jobs.begin(), jobs.end(),
+                        [&](const auto& job) { return job.encoding.sampleRate == rate; }),
             "版本內的分軌取樣率不一致，無法一併轉換。",
             "The revision's stems have different sample rates and cannot be conformed together.");
     return jobs;
@@ -181,8 +183,8 @@ ConformResult conform(const LoadedShow& show, const std::string& songID, const s
                                      [&](const auto& candidate) { return candidate.id == songID; });
     const auto revision = conformedRevision(
         scan.revision, conformedRevisionID(song, revisionID, project.sampleRate, rateChanged),
-        conformedRevisionTitle(scan.revision.title, project.sampleRate, rateChanged), folder.relative, fromRate,
-        project.sampleRate);
+        conformedRevisionTitle(scan.revision.title, project.sampleRate, rateChanged), folder.relative,
+        fromRate, project.sampleRate);
     const auto conformed = conformedWorksheet(project, songID, revisionID, revision);
     validate(conformed);
 

@@ -85,10 +85,11 @@ SourceEncoding readSourceEncoding(const std::filesystem::path& url, const std::s
     encoding.bext = bodies.bext;
 
     const auto unsupported = [&] {
-        return uiText("「" + name + "」的音訊格式無法轉換（只轉換mono／stereo的8/16/24/32-bit PCM及32/64-bit float）。",
-                      "The audio format of \"" + name +
-                          "\" cannot be converted (only mono or stereo 8/16/24/32-bit PCM and 32/64-bit "
-                          "float are).");
+        return uiText(
+            "「" + name + "」的音訊格式無法轉換（只轉換mono／stereo的8/16/24/32-bit PCM及32/64-bit float）。",
+            "The audio format of \"" + name +
+                "\" cannot be converted (only mono or stereo 8/16/24/32-bit PCM and 32/64-bit "
+                "float are).");
     };
     if (format.audioFormat == extensibleTag) {
         // cbSize (22), valid bits, channel mask, then the sub-format GUID.
@@ -101,9 +102,10 @@ SourceEncoding readSourceEncoding(const std::filesystem::path& url, const std::s
         if (encoding.validBits == 0) encoding.validBits = encoding.containerBits;
     }
     require(encoding.channels == 1 || encoding.channels == 2, [&] {
-        return uiText("「" + name + "」有" + std::to_string(encoding.channels) + "個聲道；只能轉換mono或stereo。",
-                      "\"" + name + "\" has " + std::to_string(encoding.channels) +
-                          " channels; only mono or stereo can be converted.");
+        return uiText(
+            "「" + name + "」有" + std::to_string(encoding.channels) + "個聲道；只能轉換mono或stereo。",
+            "\"" + name + "\" has " + std::to_string(encoding.channels) +
+                " channels; only mono or stereo can be converted.");
     });
     const auto bits = encoding.containerBits;
     const bool integer = encoding.formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);

@@ -54,7 +54,8 @@ std::vector<std::uint8_t> convertedHeader(const SourceEncoding& source, const Ta
         std::uint64_t reference = 0;
         for (int i = 7; i >= 0; --i) reference = reference << 8 | bext[bextTimeReferenceOffset + i];
         reference = scaledFrames(reference, source.sampleRate, rate);
-        for (int i = 0; i < 8; ++i) bext[bextTimeReferenceOffset + i] = static_cast<std::uint8_t>(reference >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            bext[bextTimeReferenceOffset + i] = static_cast<std::uint8_t>(reference >> (8 * i));
     }
     std::vector<std::uint8_t> chunk{'b', 'e', 'x', 't', 0, 0, 0, 0};
     put32(chunk.data() + 4, bext.size());
@@ -72,7 +73,8 @@ std::vector<std::uint8_t> convertedHeader(const SourceEncoding& source, const Ta
 // exceed it), refusing samples that are not finite.
 class SampleDecoder {
 public:
-    SampleDecoder(const SourceEncoding& encoding, const std::string& name) : encoding_(encoding), name_(name) {}
+    SampleDecoder(const SourceEncoding& encoding, const std::string& name)
+        : encoding_(encoding), name_(name) {}
 
     void decode(const std::uint8_t* bytes, std::size_t samples, double* out) const {
         const auto width = encoding_.containerBits / 8u;
@@ -92,8 +94,9 @@ public:
             }
             require(finite, [&] {
                 return uiText("「" + name_ + "」含有非數值或無限大的樣本，檔案已損毀，無法轉換。",
-                              "\"" + name_ + "\" holds samples that are not numbers or are infinite; the file "
-                                             "is damaged and cannot be converted.");
+                              "\"" + name_ +
+                                  "\" holds samples that are not numbers or are infinite; the file "
+                                  "is damaged and cannot be converted.");
             });
             return;
         }
@@ -105,7 +108,8 @@ public:
         const double scale = 1.0 / 2147483648.0;
         for (std::size_t i = 0; i < samples; ++i, bytes += width) {
             std::uint32_t raw = 0;
-            for (unsigned b = 0; b < width; ++b) raw |= static_cast<std::uint32_t>(bytes[b]) << (8 * (4 - width + b));
+            for (unsigned b = 0; b < width; ++b)
+                raw |= static_cast<std::uint32_t>(bytes[b]) << (8 * (4 - width + b));
             out[i] = static_cast<std::int32_t>(raw) * scale;
         }
     }
@@ -190,9 +194,11 @@ std::uint64_t scaledFrames(std::uint64_t frames, std::int64_t from, std::int64_t
 }
 
 std::int64_t scaledFrames(std::int64_t frames, std::int64_t from, std::int64_t to) {
-    const auto magnitude = frames < 0 ? 0 - static_cast<std::uint64_t>(frames) : static_cast<std::uint64_t>(frames);
-    const auto scaled = std::min<std::uint64_t>(scaledFrames(magnitude, from, to),
-                                                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    const auto magnitude =
+        frames < 0 ? 0 - static_cast<std::uint64_t>(frames) : static_cast<std::uint64_t>(frames);
+    const auto scaled =
+        std::min<std::uint64_t>(scaledFrames(magnitude, from, to),
+                                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
     return frames < 0 ? -static_cast<std::int64_t>(scaled) : static_cast<std::int64_t>(scaled);
 }
 
@@ -223,7 +229,8 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
 
     std::int64_t written = 0;  // output frames given so far
     const auto emit = [&](const double* samples, std::size_t frames) {
-        frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), outFrames - written));
+        frames = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(frames), outFrames - written));
         if (frames == 0) return;
         encoder.encode(samples, frames * channels, encoded.data());
         output.append(encoded.data(), frames * outFrameBytes);
@@ -235,8 +242,9 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
         const auto io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
         const auto quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
         soxr_error_t error = nullptr;
-        resampler.handle = soxr_create(static_cast<double>(encoding.sampleRate), static_cast<double>(showRate),
-                                       static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
+        resampler.handle =
+            soxr_create(static_cast<double>(encoding.sampleRate), static_cast<double>(showRate),
+                        static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
         require(resampler.handle && !error, [&] { return std::string("soxr: ") + (error ? error : "?"); });
     }
     // Feeds frames through the resampler (the output begins at the input's frame 0: the resampler
@@ -246,8 +254,9 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
         do {
             std::size_t used = 0;
             std::size_t produced = 0;
-            const auto error = soxr_process(resampler.handle, in ? in + consumed * channels : nullptr,
-                                            frames - consumed, &used, resampled.data(), outCapacity, &produced);
+            const auto error =
+                soxr_process(resampler.handle, in ? in + consumed * channels : nullptr, frames - consumed,
+                             &used, resampled.data(), outCapacity, &produced);
             require(!error, [&] { return std::string("soxr: ") + error; });
             consumed += used;
             emit(resampled.data(), produced);
@@ -280,7 +289,8 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
     output.finish();
 }
 
-void copyStem(const std::filesystem::path& source, const std::filesystem::path& target, const std::string& name) {
+void copyStem(const std::filesystem::path& source, const std::filesystem::path& target,
+              const std::string& name) {
     const auto before = identityAt(source);
     copyToNewFile(source, target);
     const auto after = identityAt(source);

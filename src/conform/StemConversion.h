@@ -40,6 +40,7 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
                  const std::filesystem::path& target, std::int64_t showRate, const std::string& name);
 
 // Copies the stem as it is into the new file `target`, failing when it changes while it is read.
-void copyStem(const std::filesystem::path& source, const std::filesystem::path& target, const std::string& name);
+void copyStem(const std::filesystem::path& source, const std::filesystem::path& target,
+              const std::string& name);
 
 }  // namespace oravi

@@ -46,7 +46,10 @@ void writeAlbumMix(ShowFixture& show, std::uint64_t frames = 44100) {
         .data(drums, frames, sine(1000, 44100, 0.1))
         .write(show.path("songs/a/drums.wav"));
     const auto bass = test::pcmFormat(1, 44100, 16);
-    test::WAVBuilder().fmt(bass).data(bass, frames, sine(110, 44100, 0.3)).write(show.path("songs/a/bass.wav"));
+    test::WAVBuilder()
+        .fmt(bass)
+        .data(bass, frames, sine(110, 44100, 0.3))
+        .write(show.path("songs/a/bass.wav"));
     show.revision()["title"] = "Album mix";
     show.revision()["lengthFrames"] = 44100;
     show.revision()["stems"] = {{"bass.wav", {{"frames", 4410}}}};
@@ -63,8 +66,8 @@ protected:
                           show.root().string());
     }
     test::ProgramResult conform(const std::string& folder = "songs/a-48k",
-                                const std::string& worksheet = "show-48k.json", const std::string& language = "en",
-                                const std::string& revision = "v1") {
+                                const std::string& worksheet = "show-48k.json",
+                                const std::string& language = "en", const std::string& revision = "v1") {
         return run({"--conform", "show.json", "a", revision, folder, worksheet}, language);
     }
     nlohmann::json newWorksheet() const {
@@ -117,9 +120,10 @@ TEST_F(ConformCommand, AnExtensible441kRevisionBecomesOneThe48kShowPlays) {
     fs::remove_all(show.root().parent_path() / "package");
 
     // The stems' loudness is kept (measured independently, on both sides).
-    if (const auto ffmpeg = test::ffmpegLoudness(test::ffmpegProgram().value_or("ffmpeg"),
-                                                 show.path("songs/a/drums.wav"))) {
-        const auto conformed = test::ffmpegLoudness(*test::ffmpegProgram(), show.path("songs/a-48k/drums.wav"));
+    if (const auto ffmpeg =
+            test::ffmpegLoudness(test::ffmpegProgram().value_or("ffmpeg"), show.path("songs/a/drums.wav"))) {
+        const auto conformed =
+            test::ffmpegLoudness(*test::ffmpegProgram(), show.path("songs/a-48k/drums.wav"));
         ASSERT_TRUE(conformed.has_value());
         EXPECT_NEAR(conformed->integrated, ffmpeg->integrated, 0.05);
     }
@@ -136,14 +140,19 @@ TEST_F(ConformCommand, SaysWhatItDidInChinese) {
 TEST_F(ConformCommand, AStemThatNeedsNothingIsCopiedByteForByte) {
     fs::create_directories(show.path("songs/a"));
     const auto drums = test::pcmFormat(2, 48000, 24);
-    test::WAVBuilder().chunk("fmt ", test::extensibleFmtBody(drums)).data(drums, 48000).write(show.path("songs/a/drums.wav"));
+    test::WAVBuilder()
+        .chunk("fmt ", test::extensibleFmtBody(drums))
+        .data(drums, 48000)
+        .write(show.path("songs/a/drums.wav"));
     const auto bass = test::pcmFormat(1, 48000, 16);
     test::WAVBuilder().fmt(bass).bext(7).data(bass, 48000).write(show.path("songs/a/bass.wav"));
     show.save();
     const auto result = conform();
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Song A / Revision v1 (conformed) · 1 stems converted · 1 copied · show-48k.json\n");
-    EXPECT_EQ(test::readFile(show.path("songs/a-48k/bass.wav")), test::readFile(show.path("songs/a/bass.wav")));
+    EXPECT_EQ(result.out,
+              "Song A / Revision v1 (conformed) · 1 stems converted · 1 copied · show-48k.json\n");
+    EXPECT_EQ(test::readFile(show.path("songs/a-48k/bass.wav")),
+              test::readFile(show.path("songs/a/bass.wav")));
     EXPECT_EQ(newWorksheet()["songs"][0]["revisions"][1]["id"], "v1-conformed");
     // Only the header changed: the same samples, now under the plain tag.
     const auto original = test::readFile(show.path("songs/a/drums.wav"));
@@ -153,7 +162,8 @@ TEST_F(ConformCommand, AStemThatNeedsNothingIsCopiedByteForByte) {
 
 TEST_F(ConformCommand, UsageInBothLanguages) {
     for (const auto& [language, usage] : std::vector<std::pair<std::string, std::string>>{
-             {"en", "Usage: Velmora --conform worksheet song-id revision-id new-revision-folder new-worksheet\n"},
+             {"en",
+              "Usage: Velmora --conform worksheet song-id revision-id new-revision-folder new-worksheet\n"},
              {"zh", "用法：Velmora --conform 工作單 歌曲ID 版本ID 新版本資料夾 新工作單\n"}}) {
         const auto result = run({"--conform", "show.json", "a", "v1", "songs/a-48k"}, language);
         EXPECT_EQ(result.status, 1);
@@ -170,9 +180,12 @@ TEST_F(ConformCommand, RefusalsLeaveEverythingAsItWas) {
         std::string folder, worksheet, revision, message;
     };
     const std::vector<Case> cases{
-        {"../outside", "show-48k.json", "v1", "The new revision folder must lie inside the worksheet's folder.\n"},
-        {"songs/taken", "show-48k.json", "v1", "The new revision folder already exists; choose a new name.\n"},
-        {"songs/a-48k", "show.json", "v1", "A file already has the new worksheet's name; choose a new name.\n"},
+        {"../outside", "show-48k.json", "v1",
+         "The new revision folder must lie inside the worksheet's folder.\n"},
+        {"songs/taken", "show-48k.json", "v1",
+         "The new revision folder already exists; choose a new name.\n"},
+        {"songs/a-48k", "show.json", "v1",
+         "A file already has the new worksheet's name; choose a new name.\n"},
         {"songs/a-48k", "elsewhere/show.json", "v1",
          "The new worksheet must be in the same folder as the original worksheet.\n"},
         {"songs/a-48k", "show-48k.json", "v9", "Song \"a\" has no revision \"v9\".\n"},
@@ -199,9 +212,10 @@ TEST_F(ConformCommand, AFloatStemHoldingNaNIsRefusedAndNothingIsLeft) {
     show.save();
     const auto result = conform();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "\"keys.wav\" holds samples that are not numbers or are infinite; the file is damaged and cannot "
-              "be converted.\n");
+    EXPECT_EQ(
+        result.err,
+        "\"keys.wav\" holds samples that are not numbers or are infinite; the file is damaged and cannot "
+        "be converted.\n");
     EXPECT_EQ(test::namesIn(show.path("songs")), (std::set<std::string>{"a"}));
     EXPECT_EQ(test::namesIn(show.root()), (std::set<std::string>{"show.json", "songs"}));
 }

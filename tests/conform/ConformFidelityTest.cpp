@@ -39,7 +39,8 @@ std::vector<double> samplesOf(const fs::path& file) {
             continue;
         }
         std::uint32_t raw = 0;
-        for (unsigned b = 0; b < width; ++b) raw |= static_cast<std::uint32_t>(sample[b]) << (8 * (4 - width + b));
+        for (unsigned b = 0; b < width; ++b)
+            raw |= static_cast<std::uint32_t>(sample[b]) << (8 * (4 - width + b));
         samples.push_back(static_cast<std::int32_t>(raw) / 2147483648.0);
     }
     return samples;
@@ -92,8 +93,8 @@ protected:
     // sox's very high quality rate conversion, at the source's bit depth.
     fs::path sox(const fs::path& from, std::int64_t rate) {
         const auto path = dir / ("sox-" + std::to_string(++count_) + ".wav");
-        const auto run = test::runProgram("/usr/bin/sox", {from.string(), path.string(), "rate", "-v",
-                                                           std::to_string(rate)});
+        const auto run = test::runProgram("/usr/bin/sox",
+                                          {from.string(), path.string(), "rate", "-v", std::to_string(rate)});
         EXPECT_EQ(run.status, 0) << run.err;
         return path;
     }
@@ -129,7 +130,8 @@ TEST_F(ConformFidelity, SinesAcrossTheBandKeepTheirLevelWithinATenthOfADecibel) 
 }
 
 TEST_F(ConformFidelity, ATone30kHzAtMinus1dBFSFoldsBelowMinus120dBFSGoingTo44100) {
-    const auto from = source(test::floatFormat(1, 96000), 96000 * 2, sine(30000, 96000, std::pow(10.0, -1.0 / 20)));
+    const auto from =
+        source(test::floatFormat(1, 96000), 96000 * 2, sine(30000, 96000, std::pow(10.0, -1.0 / 20)));
     const auto samples = samplesOf(ours(from, 44100));
     // Everything left in the band is what folded back (the output is float: no dither to measure).
     const auto fit = fitSine(samples, 44100 - 30000, 44100);

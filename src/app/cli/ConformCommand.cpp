@@ -17,8 +17,9 @@ void conform(const std::vector<std::string>& arguments, Console& console) {
     const auto copied = std::to_string(result.copied);
     const auto heading = result.songTitle + " / " + result.revisionTitle + " · ";
     try {
-        console.printLine(uiText(heading + "轉換" + converted + "個分軌 · 複製" + copied + "個 · " + worksheet,
-                                 heading + converted + " stems converted · " + copied + " copied · " + worksheet));
+        console.printLine(
+            uiText(heading + "轉換" + converted + "個分軌 · 複製" + copied + "個 · " + worksheet,
+                   heading + converted + " stems converted · " + copied + " copied · " + worksheet));
     } catch (const OutputFailed& failure) {
         // The new revision and worksheet are complete; the failure must not read as if they were not.
         const std::string reason = std::strerror(failure.error());
