@@ -218,7 +218,10 @@ void convertStem(const std::filesystem::path& source, const SourceEncoding& enco
 
     const auto channels = static_cast<std::size_t>(encoding.channels);
     const SampleDecoder decoder(encoding, name);
-    SampleEncoder encoder(outputEncoding, resampling && outputEncoding.formatTag == 1,
+    // TPDF dither where a step is large enough to hear it: 16-bit output. At 24 and 32 bits the
+    // rounding error lies near -150 dBFS, below any converter, and dither would only add noise.
+    SampleEncoder encoder(outputEncoding,
+                          resampling && outputEncoding.formatTag == 1 && outputEncoding.bits == 16,
                           std::hash<std::string>{}(name) ^ static_cast<std::uint64_t>(encoding.frames));
     const auto outFrameBytes = channels * (outputEncoding.bits / 8u);
     std::vector<std::uint8_t> raw(blockFrames * encoding.frameBytes());

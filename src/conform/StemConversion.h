@@ -30,8 +30,8 @@ std::uint64_t scaledFrames(std::uint64_t frames, std::int64_t from, std::int64_t
 
 // Writes `source`'s audio, described by `encoding`, as a new file `target` at `showRate`:
 // resampled (very high quality, linear phase, the resampler's delay removed, exactly
-// scaledFrames long), re-quantised with TPDF dither when an integer output was resampled, without
-// dither when nothing was resampled (every such change is exact or a float narrowing). The bext
+// scaledFrames long), re-quantised with TPDF dither when a 16-bit output was resampled, rounded without
+// dither otherwise (unresampled changes are exact or a float narrowing). The bext
 // chunk is kept with its time reference scaled; other chunks are not carried over. Counts the
 // bytes read on the thread's progress scope, which may stop it. Fails with a ShowError when a float
 // sample is not a number or infinite, or when the source changes while it is read. `name` is the

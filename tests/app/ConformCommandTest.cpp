@@ -51,7 +51,7 @@ void writeAlbumMix(ShowFixture& show, std::uint64_t frames = 44100) {
         .data(bass, frames, sine(110, 44100, 0.3))
         .write(show.path("songs/a/bass.wav"));
     show.revision()["title"] = "Album mix";
-    show.revision()["lengthFrames"] = 44100;
+    show.revision()["lengthFrames"] = 88200;
     show.revision()["stems"] = {{"bass.wav", {{"frames", 4410}}}};
 }
 
@@ -97,7 +97,7 @@ TEST_F(ConformCommand, AnExtensible441kRevisionBecomesOneThe48kShowPlays) {
     EXPECT_EQ(revisions[1]["id"], "v1-48k");
     EXPECT_EQ(revisions[1]["title"], "Album mix (48 kHz)");
     EXPECT_EQ(revisions[1]["folder"], "songs/a-48k");
-    EXPECT_EQ(revisions[1]["lengthFrames"], 48000);
+    EXPECT_EQ(revisions[1]["lengthFrames"], 96000);
     EXPECT_EQ(revisions[1]["stems"]["bass.wav"]["frames"], 4800);
     EXPECT_EQ(revisions[1]["tempo"], revisions[0]["tempo"]);
     EXPECT_EQ(worksheet["setlist"][0]["revision"], "v1-48k");
@@ -204,7 +204,7 @@ TEST_F(ConformCommand, RefusalsLeaveEverythingAsItWas) {
 
 TEST_F(ConformCommand, AFloatStemHoldingNaNIsRefusedAndNothingIsLeft) {
     writeAlbumMix(show);
-    const auto format = test::WAVFormat{3, 1, 44100, 44100 * 4, 4, 32};
+    const auto format = test::floatFormat(1, 44100);
     test::WAVBuilder()
         .fmt(format)
         .data(format, 44100, [](std::uint64_t frame, std::uint16_t) { return frame == 30000 ? NAN : 0.0; })

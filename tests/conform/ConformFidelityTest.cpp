@@ -90,7 +90,8 @@ protected:
         convertStem(from, readSourceEncoding(from, "stem"), path, rate, "stem");
         return path;
     }
-    // sox's very high quality rate conversion, at the source's bit depth.
+    // sox's very high quality rate conversion at the source's bit depth (like ours, it dithers a
+    // 16-bit output only).
     fs::path sox(const fs::path& from, std::int64_t rate) {
         const auto path = dir / ("sox-" + std::to_string(++count_) + ".wav");
         const auto run = test::runProgram("/usr/bin/sox",
