@@ -30,6 +30,8 @@ std::string progressStepLabel(ProgressStep step) {
             return uiText("交接中", "Handing off");
         case ProgressStep::measuring:
             return uiText("量測音量中", "Measuring levels");
+        case ProgressStep::conforming:
+            return uiText("轉換中", "Conforming");
     }
     return {};
 }

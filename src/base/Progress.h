@@ -13,7 +13,15 @@
 
 namespace oravi {
 
-enum class ProgressStep : std::uint8_t { loading, exporting, verifying, importing, handingOff, measuring };
+enum class ProgressStep : std::uint8_t {
+    loading,
+    exporting,
+    verifying,
+    importing,
+    handingOff,
+    measuring,
+    conforming
+};
 
 // The step's name in the current language, for a status line.
 std::string progressStepLabel(ProgressStep step);

@@ -13,6 +13,8 @@ void inspect(const std::vector<std::string>& arguments, Console& console);
 void exportShow(const std::vector<std::string>& arguments, Console& console);
 // Loudness, peaks, clipping and silence of every stem the setlist plays.
 void levels(const std::vector<std::string>& arguments, Console& console);
+// A revision the show cannot play, converted into a new revision and a new worksheet.
+void conform(const std::vector<std::string>& arguments, Console& console);
 void verify(const std::vector<std::string>& arguments, Console& console);
 void toDAW(const std::vector<std::string>& arguments, Console& console);
 void handoff(const std::vector<std::string>& arguments, Console& console);

@@ -36,6 +36,11 @@ void dispatch(const std::vector<std::string>& arguments, commands::Console& cons
         checkCount(count == 2 || count == 3, "用法：Velmora --verify 演出包 [另一個演出包]",
                    "Usage: Velmora --verify package [other-package]");
         commands::verify(arguments, console);
+    } else if (keyword == "--conform") {
+        checkCount(
+            count == 6, "用法：Velmora --conform 工作單 歌曲ID 版本ID 新版本資料夾 新工作單",
+            "Usage: Velmora --conform worksheet song-id revision-id new-revision-folder new-worksheet");
+        commands::conform(arguments, console);
     } else if (keyword == "--levels") {
         checkCount(count >= 2, "用法：Velmora --levels 來源或--demo [項目=版本]",
                    "Usage: Velmora --levels source|--demo [entry=revision]");
@@ -53,7 +58,7 @@ void dispatch(const std::vector<std::string>& arguments, commands::Console& cons
 
 bool isCommand(const std::string& keyword) {
     return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" ||
-           keyword == "--export" || keyword == "--verify" || keyword == "--levels";
+           keyword == "--export" || keyword == "--verify" || keyword == "--levels" || keyword == "--conform";
 }
 
 // A standard stream that was closed when we started is held by /dev/null opened for reading, so a
@@ -106,9 +111,11 @@ int main(int argc, char** argv, const WindowStart& startWindow) {
     if (const auto status = runCommand(arguments)) return *status;
     if (startWindow) return startWindow(argc, argv);
     std::cerr
-        << uiText("此版本沒有視窗；請使用 --inspect、--export、--levels、--verify、--to-daw 或 --handoff。",
-                  "This build has no window; use --inspect, --export, --levels, --verify, --to-daw or "
-                  "--handoff.")
+        << uiText(
+               "此版本沒有視窗；請使用 --inspect、--export、--levels、--verify、--conform、--to-daw 或 "
+               "--handoff。",
+               "This build has no window; use --inspect, --export, --levels, --verify, --conform, --to-daw "
+               "or --handoff.")
         << '\n';
     return 1;
 }
