@@ -12,9 +12,14 @@ class PlatformError : public std::system_error {
 public:
     PlatformError(int error, const std::string& operation, const std::filesystem::path& path);
     const char* what() const noexcept override { return text_.c_str(); }
+    // What was being done ("open", "create the folder") and to which file, for texts in other words.
+    const std::string& operation() const noexcept { return operation_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
 
 private:
     std::string text_;
+    std::string operation_;
+    std::filesystem::path path_;
 };
 
 // Throws PlatformError for the current errno.

@@ -32,8 +32,10 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
             throw ShowError(title + "／" + scan.revision.title + " · " + scan.problems.front());
         const auto overlap = entry.overlapFrames;
         const auto length = scan.songFrames;
-        require(overlap == 0 || (overlap < length && overlap < previousLength),
-                [&] { return title + "的尾音交疊須短於前後兩首。"; });
+        require(overlap == 0 || (overlap < length && overlap < previousLength), [&] {
+            return uiText(title + "的尾音交疊須短於前後兩首。",
+                          "The tail overlap of " + title + " must be shorter than both songs it joins.");
+        });
         const auto startFrame = cursor - overlap;
         const auto endFrame = startFrame + length;
         cursor = endFrame;
@@ -43,7 +45,10 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
         const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
         bool collides = block.end > project.timecodeFPS * 86400;
         for (const auto& earlier : claimed) collides = collides || block.overlaps(earlier);
-        require(!collides, [&] { return title + "的timecode區段重疊或超出24小時。"; });
+        require(!collides, [&] {
+            return uiText(title + "的timecode區段重疊或超出24小時。",
+                          "The timecode block of " + title + " overlaps another or runs past 24 hours.");
+        });
         claimed.push_back(block);
 
         songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame,
