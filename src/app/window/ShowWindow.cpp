@@ -137,6 +137,8 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
 
     problems_ = new ProblemsPanel(model_, this);
     addDockWidget(Qt::BottomDockWidgetArea, problems_);
+    // A few lines high: the setlist and the detail stay the main part of the window.
+    resizeDocks({problems_}, {110}, Qt::Vertical);
     buildMenuBar();
     setAcceptDrops(true);
     connect(&model_, &ShowWindowModel::changed, this, &ShowWindow::refresh);
@@ -234,14 +236,23 @@ void ShowWindow::refreshSetlist() {
         item->setData(setlistRevisionRole, q(revisionTitle));
         // Scheduling problems too: a row is green only when the export would take it.
         const auto problems = model_.problemsOf(entry.id);
-        const auto status = !problems.empty() ? SetlistStatus::toFix
-                            : !scan           ? SetlistStatus::none
-                                              : SetlistStatus::passed;
+        // After measuring, level warnings show on the row too.
+        const auto levelWarnings = model_.levelWarningsOf(entry);
+        auto status = SetlistStatus::passed;
+        if (!problems.empty()) {
+            status = SetlistStatus::toFix;
+        } else if (!scan) {
+            status = SetlistStatus::none;
+        } else if (!levelWarnings.empty()) {
+            status = SetlistStatus::levels;
+        }
         item->setData(setlistStatusRole, static_cast<int>(status));
-        auto label = status == SetlistStatus::none     ? QString()
-                     : status == SetlistStatus::passed ? ui("已通過", "Passed")
-                                                       : ui("待修正", "To fix");
+        QString label;
+        if (status == SetlistStatus::passed) label = ui("已通過", "Passed");
+        if (status == SetlistStatus::toFix) label = ui("待修正", "To fix");
+        if (status == SetlistStatus::levels) label = ui("音量警告", "Level warnings");
         if (!problems.empty()) label += "\n" + q(problems.front()->text);
+        for (const auto& warning : levelWarnings) label += "\n" + q(warning);
         item->setToolTip(label);
         item->setData(Qt::AccessibleDescriptionRole, label);
         if (model_.selection() && entry.id == *model_.selection()) selectedRow = static_cast<int>(i);
