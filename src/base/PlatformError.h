@@ -15,11 +15,14 @@ public:
     // The same sentence in the current language, for the command line's last word: what() stays
     // the same in every language, as the program's own checks compare it.
     std::string inCurrentLanguage() const;
+    // What was being done ("open", "create the folder") and to which file, for texts in other words.
+    const std::string& operation() const noexcept { return operation_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
 
 private:
     std::string text_;
     std::string operation_;
-    std::string name_;
+    std::filesystem::path path_;
 };
 
 // Throws PlatformError for the current errno.

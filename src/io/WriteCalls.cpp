@@ -34,6 +34,7 @@ WriteCalls WriteCalls::system() {
     calls.renameNoReplace = [](const char* from, const char* to) {
         return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
     };
+    calls.renameReplacing = [](const char* from, const char* to) { return ::rename(from, to); };
     return calls;
 }
 

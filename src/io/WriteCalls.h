@@ -24,6 +24,8 @@ struct WriteCalls {
     std::function<int(const char* existing, const char* created)> link;
     // rename that fails with EEXIST instead of replacing the target
     std::function<int(const char* from, const char* to)> renameNoReplace;
+    // rename that replaces the target in one step (saving over a document)
+    std::function<int(const char* from, const char* to)> renameReplacing;
 
     // The real system calls.
     static WriteCalls system();

@@ -58,6 +58,7 @@ public:
     std::string importFailure, handoffFailure, openDocumentFailure, openPlaybackFailure;
     HandoffBridge::Result handoffResult{"/handoff/out", 1, std::nullopt};
     std::filesystem::path handoffPackage = "/handoff/package";
+    bool playerInstalled = true;
 
     // What was asked.
     std::vector<PanelCall> opens, saves;
@@ -129,6 +130,7 @@ public:
         documentsOpened.push_back(document);
         if (!openDocumentFailure.empty()) throw std::runtime_error(openDocumentFailure);
     }
+    bool playbackInstalled() override { return playerInstalled; }
     void openPlayback(const std::filesystem::path& package) override {
         playbacksOpened.push_back(package);
         if (!openPlaybackFailure.empty()) throw std::runtime_error(openPlaybackFailure);

@@ -8,6 +8,8 @@
 
 #include "ModelFixture.h"
 #include "WindowViewFixture.h"
+#include "app/window/SetlistRow.h"
+#include "app/window/WindowColours.h"
 #include "levels/LevelWarnings.h"
 #include "support/ShowFixture.h"
 
@@ -47,9 +49,10 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
     auto* measure = buttonNamed(window, text("量測音量", "Measure Levels"));
     ASSERT_TRUE(measure && measure->isEnabled());
     measure->click();
-    // Runs like an export: the footer's Cancel, and the other long actions wait.
+    // Runs like an export, but is stopped, not cancelled: nothing written needs removing.
     EXPECT_TRUE(model.busy());
-    EXPECT_TRUE(buttonNamed(window, text("取消", "Cancel")));
+    EXPECT_TRUE(buttonNamed(window, text("停止", "Stop")));
+    EXPECT_FALSE(buttonNamed(window, text("取消", "Cancel")));
     EXPECT_FALSE(buttonNamed(window, text("匯出…", "Export…"))->isEnabled());
     EXPECT_FALSE(buttonNamed(window, text("量測音量", "Measure Levels"))->isEnabled());
     ASSERT_TRUE(waitUntilIdle(model));
@@ -75,11 +78,16 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
         for (const auto& warning : levelWarnings(*expected[s])) {
             const auto found = at(warning, row);
             ASSERT_LT(found, next) << stem.sourceName << ": " << warning;
-            EXPECT_TRUE(labels[found]->styleSheet().contains("#e67e22")) << "not in the problems' orange";
+            EXPECT_TRUE(labels[found]->styleSheet().contains(WindowColours::warning.name()))
+                << "not in the problems' orange";
             ++warnings;
         }
     }
     EXPECT_GT(warnings, 0u) << "the demo's first song clips; its warnings must show";
+    // On its setlist row too, which no longer reads as plainly passed.
+    auto* row = window.findChild<QListWidget*>()->item(0);
+    EXPECT_EQ(static_cast<SetlistStatus>(row->data(setlistStatusRole).toInt()), SetlistStatus::levels);
+    EXPECT_TRUE(row->toolTip().startsWith(text("音量警告", "Level warnings")));
     screenshot(window, std::string("levels-") + GetParam());
 }
 

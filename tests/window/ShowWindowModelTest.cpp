@@ -356,7 +356,7 @@ TEST_F(WindowModel, SaveWritesTheEditedWorksheetBesideTheOriginal) {
     model.select(std::string("e2"));
     model.move(-1);
     services.saveAnswers.push_back(show.path("Show - Draft.json"));
-    model.saveWorksheet();
+    model.saveWorksheetAs();
 
     ASSERT_EQ(services.saves.size(), 1u);
     EXPECT_EQ(services.saves[0].startFolder, fs::canonical(show.root()));
@@ -367,8 +367,9 @@ TEST_F(WindowModel, SaveWritesTheEditedWorksheetBesideTheOriginal) {
     const auto saved = Velmora::read(show.path("Show - Draft.json"));
     ASSERT_EQ(saved.project.setlist.size(), 2u);
     EXPECT_EQ(saved.project.setlist[0].id, "e2");
-    // The loaded show keeps its source: the next save starts from the same folder again.
-    EXPECT_EQ(model.show()->source, fs::canonical(show.worksheetPath()));
+    // The window goes on with the file it wrote: the title names it, and Save replaces it.
+    EXPECT_EQ(model.show()->source.filename(), "Show - Draft.json");
+    EXPECT_EQ(fs::canonical(model.show()->source.parent_path()), fs::canonical(show.root()));
 }
 
 TEST_F(WindowModel, SaveThroughALinkToTheSameFolderIsTheSameFolder) {
@@ -377,7 +378,7 @@ TEST_F(WindowModel, SaveThroughALinkToTheSameFolderIsTheSameFolder) {
     fs::create_directory_symlink(show.root(), elsewhere / "link");
     loadAndWait(show.worksheetPath());
     services.saveAnswers.push_back(elsewhere / "link" / "Copy.json");
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     EXPECT_FALSE(model.error());
     EXPECT_TRUE(fs::exists(show.path("Copy.json")));
 }
@@ -395,7 +396,7 @@ TEST_P(SaveElsewhere, FailsWithTheSameFolderMessageAndWritesNothing) {
     TempDir elsewhere;
     loadAndWait(show.worksheetPath());
     services.saveAnswers.push_back(elsewhere / "Show - Draft.json");
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     EXPECT_EQ(model.error(), GetParam().message);
     EXPECT_FALSE(fs::exists(elsewhere / "Show - Draft.json"));
 }
@@ -411,7 +412,7 @@ TEST_F(WindowModel, SaveUnderAnExistingNameFailsAndLeavesTheFileUntouched) {
     writeFile(show.path("Taken.json"), "keep me");
     loadAndWait(show.worksheetPath());
     services.saveAnswers.push_back(show.path("Taken.json"));
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     ASSERT_TRUE(model.error());
     EXPECT_NE(model.error()->find("Taken.json"), std::string::npos) << *model.error();
     EXPECT_EQ(readFile(show.path("Taken.json")), "keep me");
@@ -419,7 +420,7 @@ TEST_F(WindowModel, SaveUnderAnExistingNameFailsAndLeavesTheFileUntouched) {
     // The original worksheet itself is an existing name too.
     const auto original = readFile(show.worksheetPath());
     services.saveAnswers.push_back(show.worksheetPath());
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     EXPECT_TRUE(model.error());
     EXPECT_EQ(readFile(show.worksheetPath()), original);
 }
@@ -429,9 +430,9 @@ TEST_F(WindowModel, ASuccessfulSaveClearsAnEarlierError) {
     TempDir elsewhere;
     loadAndWait(show.worksheetPath());
     services.saveAnswers = {elsewhere / "x.json", show.path("x.json")};
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     ASSERT_TRUE(model.error());
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     EXPECT_FALSE(model.error());
 }
 

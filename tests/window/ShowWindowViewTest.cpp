@@ -127,10 +127,10 @@ TEST_F(WindowView, ExportAndHandoffShowTheFooterButtons) {
     model.chooseHandoff(HandoffBridge::allTargets().front());
     ASSERT_TRUE(waitUntilIdle(model));
     for (const char* text : {"Show package exported", "No AAF was made; WAV and MIDI can still be imported",
-                             "Show DAW Handoff Folder", "Show in Finder", "Open Live Player"})
+                             "Show DAW Handoff Folder", "Show in Folder", "Open Live Player"})
         EXPECT_TRUE(showsText(window, text)) << text;
     EXPECT_EQ(buttonNamed(window, "Show DAW Handoff Folder")->toolTip(), "AAF skipped");
-    buttonNamed(window, "Show in Finder")->click();
+    buttonNamed(window, "Show in Folder")->click();
     EXPECT_EQ(services.revealed, (std::vector<fs::path>{services.handoffPackage}));
     screenshot(window, "handoff-en");
 }

@@ -5,6 +5,7 @@
 #include "FakeServices.h"
 #include "ModelFixture.h"
 #include "app/window/ShowWindowModel.h"
+#include "io/WriteCalls.h"
 #include "support/ShowFixture.h"
 
 namespace oravi::test {
@@ -97,16 +98,14 @@ TEST_F(Unsaved, DiscardLoadsTheDemoAndClearsTheMarker) {
     EXPECT_FALSE(model.unsaved());
 }
 
-TEST_F(Unsaved, SaveWritesTheWorksheetFirstAndSaysWhere) {
+TEST_F(Unsaved, SaveWritesTheWorksheetInPlaceFirst) {
     model.move(1);
     services.unsavedAnswers = {UnsavedChoice::save};
-    const auto saved = show.root() / "Show - Draft.json";
-    services.saveAnswers.push_back(saved);
     services.openAnswers.push_back(demoWorksheet());
     model.chooseShow();
     ASSERT_TRUE(waitUntilIdle(model));
-    ASSERT_TRUE(fs::exists(saved));
-    EXPECT_EQ(nlohmann::json::parse(readFile(saved))["setlist"][0]["id"], "e2");
+    EXPECT_TRUE(services.saves.empty());  // the worksheet has a file: no panel
+    EXPECT_EQ(nlohmann::json::parse(readFile(show.worksheetPath()))["setlist"][0]["id"], "e2");
     EXPECT_EQ(model.show()->project.title, "Velmora Demo Night");
     EXPECT_FALSE(model.unsaved());
 }
@@ -114,7 +113,9 @@ TEST_F(Unsaved, SaveWritesTheWorksheetFirstAndSaysWhere) {
 TEST_F(Unsaved, AFailedSaveStaysWithTheEditedShow) {
     model.move(1);
     services.unsavedAnswers = {UnsavedChoice::save};
-    services.saveAnswers.push_back(show.worksheetPath());  // exists: the save refuses it
+    auto calls = WriteCalls::system();
+    calls.renameReplacing = [](const char*, const char*) { return errno = ENOSPC, -1; };
+    const ScopedWriteCalls failing(calls);
     model.chooseShow();
     EXPECT_TRUE(services.opens.empty());
     EXPECT_TRUE(model.error());
@@ -126,7 +127,7 @@ TEST_F(Unsaved, SaveAsClearsTheMarkerAndTheFooterSaysWhere) {
     model.move(1);
     const auto saved = show.root() / "Night 2.json";
     services.saveAnswers.push_back(saved);
-    model.saveWorksheet();
+    model.saveWorksheetAs();
     EXPECT_FALSE(model.unsaved());
     EXPECT_EQ(model.notice(), "Saved to " + saved.string());
     model.move(-1);
@@ -232,7 +233,8 @@ TEST_F(Unsaved, PanelsStartBesideTheWorksheetOrAtHomeForTheDemo) {
 TEST_F(Unsaved, TheExportPanelRefusesAnExistingPackageName) {
     model.chooseExport();
     ASSERT_EQ(services.saves.size(), 1u);
-    EXPECT_EQ(services.saves[0].clash, QString("已存在同名演出包，請用新名稱。"));
+    EXPECT_EQ(services.saves[0].clash,
+              QString("A show package of that name exists already; choose a new name."));
 }
 
 TEST_F(Unsaved, HelpShowsTheManual) {

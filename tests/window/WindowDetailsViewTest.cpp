@@ -75,8 +75,8 @@ TEST_P(WindowDetails, ASongWithProblemsShowsThemInOrange) {
     ASSERT_TRUE(model.selectedScan());
     ASSERT_FALSE(model.selectedScan()->problems.empty());
     EXPECT_TRUE(showsText(window, std::string(GetParam()) == "en" ? "To Fix" : "待修正"));
-    EXPECT_EQ(window.findChild<QListWidget*>()->item(0)->toolTip(),
-              std::string(GetParam()) == "en" ? "To fix" : "待修正");
+    EXPECT_TRUE(window.findChild<QListWidget*>()->item(0)->toolTip().startsWith(
+        std::string(GetParam()) == "en" ? "To fix\n" : "待修正\n"));
     screenshot(window, std::string("problems-") + GetParam());
 }
 
@@ -92,6 +92,7 @@ TEST_F(WindowView, TheMenuBarHasTheUsualPlacesAndShortcuts) {
     };
     for (const auto& [menu, item, keys] :
          {Item{"File", "Open Worksheet…", QKeySequence("Ctrl+O")},
+          Item{"File", "Save Worksheet", QKeySequence("Ctrl+S")},
           Item{"File", "Save Worksheet As…", QKeySequence("Ctrl+Shift+S")},
           Item{"File", "Export…", QKeySequence("Ctrl+E")}, Item{"File", "Quit", QKeySequence("Ctrl+Q")},
           Item{"Edit in DAW", "Export and Import the Whole Show…", {}},

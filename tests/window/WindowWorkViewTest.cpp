@@ -122,7 +122,7 @@ TEST_F(WindowView, TheTitleNamesTheWorksheetAndMarksChanges) {
     const auto question = DesktopServices::unsavedChangesQuestion(&window, services.questions[0], false);
     question->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(question.get()));
-    EXPECT_FALSE(buttonNamed(*question, "Save Worksheet As…"));  // a demonstration cannot be saved
+    EXPECT_FALSE(buttonNamed(*question, "Save Worksheet"));  // a demonstration cannot be saved
     EXPECT_TRUE(buttonNamed(*question, "Discard Changes"));
     EXPECT_TRUE(buttonNamed(*question, "Stay"));
     saveScreenshot(*question, "changed-marker-question-en");
@@ -130,10 +130,10 @@ TEST_F(WindowView, TheTitleNamesTheWorksheetAndMarksChanges) {
 
 TEST_F(WindowView, TheSaveQuestionOffersSaveForAnOwnWorksheetInChinese) {
     const auto question = DesktopServices::unsavedChangesQuestion(
-        &window, "「show.json」有尚未儲存的調整。要先另存工作單嗎？", true);
+        &window, "「show.json」有尚未儲存的調整。要先儲存工作單嗎？", true);
     question->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(question.get()));
-    for (const char* label : {"另存工作單…", "放棄調整", "留下"})
+    for (const char* label : {"儲存工作單", "放棄調整", "留下"})
         EXPECT_TRUE(buttonNamed(*question, label)) << label;
     saveScreenshot(*question, "changed-marker-question-zh");
 }

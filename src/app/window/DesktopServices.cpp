@@ -60,7 +60,7 @@ std::unique_ptr<QMessageBox> DesktopServices::unsavedChangesQuestion(QWidget* pa
                                                                      bool canSave) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "ORAVI Velmora", question,
                                              QMessageBox::NoButton, parent);
-    auto* save = canSave ? box->addButton(QString::fromStdString(uiText("另存工作單…", "Save Worksheet As…")),
+    auto* save = canSave ? box->addButton(QString::fromStdString(uiText("儲存工作單", "Save Worksheet")),
                                           QMessageBox::AcceptRole)
                          : nullptr;
     box->addButton(QString::fromStdString(uiText("放棄調整", "Discard Changes")),
@@ -128,5 +128,14 @@ std::pair<HandoffBridge::Result, fs::path> DesktopServices::handoff(const Loaded
 void DesktopServices::openDocument(const fs::path& document) { DAWBridge::openDocument(document); }
 
 void DesktopServices::openPlayback(const fs::path& package) { DAWBridge::openPlayback(package); }
+
+bool DesktopServices::playbackInstalled() {
+    try {
+        return fs::is_regular_file(
+            DAWBridge::applicationExecutable(DAWBridge::siblings() / "ORAVI Liveboard.app"));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace oravi

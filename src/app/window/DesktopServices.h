@@ -37,6 +37,7 @@ public:
         ProgressObserver* progress) override;
     void openDocument(const std::filesystem::path& document) override;
     void openPlayback(const std::filesystem::path& package) override;
+    bool playbackInstalled() override;
 
     // The save, discard or stay question as it is asked (shown with exec(); tests show and draw it).
     static std::unique_ptr<QMessageBox> unsavedChangesQuestion(QWidget* parent, const QString& question,

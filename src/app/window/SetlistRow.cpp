@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include "app/window/WindowColours.h"
+
 namespace oravi {
 
 namespace {
@@ -29,13 +31,15 @@ QFont revisionFont(const QFont& base) {
     return font;
 }
 
-// Secondary text: the text colour mixed halfway towards the background, on any row.
-QColor secondary(const QColor& text, const QColor& background) {
-    return QColor((text.red() + background.red()) / 2, (text.green() + background.green()) / 2,
-                  (text.blue() + background.blue()) / 2);
-}
-
 }  // namespace
+
+// Secondary text: the text colour mixed a quarter of the way towards the background, which keeps
+// 4.5:1 or more on any row, selected or not (halfway gave 2:1 on a selected row).
+QColor setlistSecondary(const QColor& text, const QColor& background) {
+    const auto mix = [](int a, int b) { return (3 * a + b) / 4; };
+    return QColor(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                  mix(text.blue(), background.blue()));
+}
 
 QPixmap statusSymbol(SetlistStatus status, int size) {
     const auto ratio = qApp->devicePixelRatio();
@@ -43,8 +47,7 @@ QPixmap statusSymbol(SetlistStatus status, int size) {
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     if (status == SetlistStatus::none) return pixmap;
-    const QColor colour =
-        status == SetlistStatus::toFix ? QColor(0xE6, 0x7E, 0x22) : QColor(0x2E, 0xA0, 0x43);
+    const QColor colour = status == SetlistStatus::passed ? WindowColours::passed : WindowColours::warning;
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // A white disc under the ring keeps the symbol readable on a selected row's highlight.
@@ -56,7 +59,9 @@ QPixmap statusSymbol(SetlistStatus status, int size) {
     font.setPixelSize(size * 5 / 8);
     painter.setFont(font);
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter,
-                     status == SetlistStatus::toFix ? QStringLiteral("!") : QStringLiteral("\u2713"));
+                     status == SetlistStatus::passed   ? QStringLiteral("\u2713")
+                     : status == SetlistStatus::levels ? QStringLiteral("~")
+                                                       : QStringLiteral("!"));
     return pixmap;
 }
 
@@ -94,7 +99,7 @@ void SetlistRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& gi
     const auto parts = layout(option, index);
 
     painter->save();
-    painter->setPen(secondary(text, background));
+    painter->setPen(setlistSecondary(text, background));
     painter->setFont(positionFont(option.font));
     painter->drawText(parts.position, Qt::AlignRight | Qt::AlignVCenter,
                       index.data(setlistPositionRole).toString());
@@ -104,7 +109,7 @@ void SetlistRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& gi
     painter->drawText(
         parts.title, Qt::AlignLeft | Qt::AlignVCenter,
         titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, parts.title.width()));
-    painter->setPen(secondary(text, background));
+    painter->setPen(setlistSecondary(text, background));
     painter->setFont(revisionFont(option.font));
     const QFontMetrics revisionMetrics(painter->font());
     painter->drawText(parts.revision, Qt::AlignLeft | Qt::AlignVCenter,

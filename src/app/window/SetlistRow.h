@@ -13,7 +13,8 @@ enum SetlistRowRole {
     setlistStatusRole,                       // SetlistStatus as int
 };
 
-enum class SetlistStatus { none = 0, passed = 1, toFix = 2 };
+// `levels`: exports, but its measured stems carry level warnings.
+enum class SetlistStatus { none = 0, passed = 1, toFix = 2, levels = 3 };
 
 class SetlistRowDelegate : public QStyledItemDelegate {
 public:
@@ -29,6 +30,9 @@ public:
     };
     static Layout layout(const QStyleOptionViewItem& option, const QModelIndex& index);
 };
+
+// The colour of a row's number and revision title, from the row's text and background colours.
+QColor setlistSecondary(const QColor& text, const QColor& background);
 
 // The status symbol: a ring with an exclamation mark (orange) or a check mark (green).
 QPixmap statusSymbol(SetlistStatus status, int size);

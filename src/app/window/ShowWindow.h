@@ -17,6 +17,7 @@
 
 class QAction;
 class QHBoxLayout;
+class QVBoxLayout;
 class QResizeEvent;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -25,6 +26,10 @@ class QComboBox;
 class QDialog;
 class QLineEdit;
 class QMenu;
+
+namespace oravi {
+class ProblemsPanel;
+}
 
 namespace oravi {
 
@@ -56,7 +61,18 @@ private:
     void refreshDetail();
     void refreshFooter();
     void refreshEditSheet();
+    // Why the language cannot be switched here (the environment decides), or nothing.
+    std::optional<std::string> languageLock() const;
+    // The selected song's detail, drawn part by part.
     QWidget* detailFor(const ShowProject::SetEntry& entry, const RevisionScan& scan);
+    const ShowProject::Song* songOf(const ShowProject::SetEntry& entry) const;
+    void addSongHeading(QVBoxLayout* layout, QWidget* content, const ShowProject::SetEntry& entry,
+                        const RevisionScan& scan);
+    std::optional<std::string> comparedWithFirstRevision(const ShowProject::Song* song,
+                                                         const RevisionScan& scan) const;
+    void addStems(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
+    QHBoxLayout* stemRow(QWidget* content, const Stem& stem, const std::optional<StemLevels>* levels);
+    void addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
 
     ShowWindowModel& model_;
     bool refreshing_ = false;
@@ -66,7 +82,6 @@ private:
     QHBoxLayout* headerLower_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    QButtonGroup* languages_ = nullptr;
     QPushButton* chinese_ = nullptr;
     QPushButton* english_ = nullptr;
     QPushButton* demo_ = nullptr;
@@ -89,6 +104,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QAction* openItem_ = nullptr;
     QAction* saveItem_ = nullptr;
+    QAction* saveAsItem_ = nullptr;
     QAction* exportItem_ = nullptr;
     QAction* quitItem_ = nullptr;
     QMenu* viewMenu_ = nullptr;
@@ -109,6 +125,7 @@ private:
     QToolButton* moveDown_ = nullptr;
     QListWidget* setlist_ = nullptr;
     QScrollArea* detail_ = nullptr;
+    ProblemsPanel* problems_ = nullptr;
     std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position
 
     QProgressBar* progress_ = nullptr;

@@ -1,13 +1,11 @@
 #include "app/window/ShowWindowModel.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
@@ -16,14 +14,18 @@
 #include "base/JSONText.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
+#include "base/PlatformErrorText.h"
 #include "base/Progress.h"
 #include "base/UserDefaults.h"
+#include "daw/ExportThenImport.h"
 #include "export/PackageWriter.h"
 #include "export/Schedule.h"
 #include "inspect/DemoShow.h"
 #include "inspect/ShowReading.h"
 #include "inspect/SongInspection.h"
+#include "io/SavedDocument.h"
 #include "levels/LevelMeter.h"
+#include "levels/LevelWarnings.h"
 #include "model/ShowRules.h"
 
 namespace oravi {
@@ -38,29 +40,10 @@ std::string describe(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return error.what();
+        return localMessage(error);
     } catch (...) {
         return "?";
     }
-}
-
-// Writes a new file; an existing file of that name makes the write fail and stays untouched.
-void writeNewFileOnly(const fs::path& url, const std::string& text) {
-    const int descriptor = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0) throwPlatformError("save", url);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const auto wrote = ::write(descriptor, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            const int failure = errno;
-            ::close(descriptor);
-            ::unlink(url.c_str());
-            throw PlatformError(failure, "save", url);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(descriptor) != 0) throwPlatformError("save", url);
 }
 
 }  // namespace
@@ -86,12 +69,34 @@ ShowWindowModel::ShowWindowModel(WindowServices& services, QObject* parent)
 
 ShowWindowModel::~ShowWindowModel() { work_.stopAndWait(); }
 
-std::string ShowWindowModel::language() const {
-    return UserDefaults::string("showLanguage").value_or("zh") == "en" ? "en" : "zh";
-}
+std::string ShowWindowModel::language() const { return ShowLanguage::english() ? "en" : "zh"; }
+
+bool ShowWindowModel::languageFromEnvironment() const { return std::getenv("ORAVI_SHOW_LANG") != nullptr; }
 
 void ShowWindowModel::setLanguage(const std::string& language) {
+    // The environment decides while it names a language; the saved choice would only mislead.
+    if (languageFromEnvironment()) return;
     UserDefaults::setString("showLanguage", language == "en" ? "en" : "zh");
+    recheck();
+    emit changed();
+}
+
+void ShowWindowModel::recheck() {
+    problems_ = show_ ? Velmora::checkSchedule(*show_) : std::vector<ShowProblem>{};
+}
+
+std::vector<const ShowProblem*> ShowWindowModel::problemsOf(const std::string& entryID) const {
+    std::vector<const ShowProblem*> found;
+    for (const auto& problem : problems_)
+        if (problem.entry == entryID) found.push_back(&problem);
+    return found;
+}
+
+void ShowWindowModel::selectProblem(std::size_t index) {
+    if (index >= problems_.size()) return;
+    const auto& problem = problems_[index];
+    if (problem.entry) selection_ = problem.entry;
+    focusedStem_ = problem.stem;
     emit changed();
 }
 
@@ -103,12 +108,24 @@ void ShowWindowModel::runInBackground(std::function<Result(ProgressObserver*)> w
         [this, cancelled = std::move(cancelled)](std::exception_ptr failure) { finish(failure, cancelled); });
 }
 
-void ShowWindowModel::startWork(bool cancellable) {
+void ShowWindowModel::startWork(bool cancellable, bool measuring) {
     busy_ = true;
+    measuring_ = measuring;
     cancellable_ = cancellable;
     error_.reset();
     notice_.reset();
     emit changed();
+}
+
+void ShowWindowModel::forgetResults() {
+    exported_.reset();
+    handoff_.reset();
+    handoffNote_.reset();
+}
+
+void ShowWindowModel::keepExported(const fs::path& package) {
+    exported_ = package;
+    playerInstalled_ = services_.playbackInstalled();
 }
 
 void ShowWindowModel::fail(const std::string& message) {
@@ -151,7 +168,7 @@ bool ShowWindowModel::settleUnsavedChanges() {
     const auto canSave = canSaveWorksheet();
     const auto question =
         canSave
-            ? uiText("「" + name + "」有尚未儲存的調整。要先另存工作單嗎？",
+            ? uiText("「" + name + "」有尚未儲存的調整。要先儲存工作單嗎？",
                      "\u201c" + name + "\u201d has changes that are not saved. Save the worksheet first?")
             : uiText(
                   "「" + name + "」是App內的示範工作單，調整無法儲存。要放棄調整嗎？",
@@ -189,6 +206,16 @@ std::optional<std::string> ShowWindowModel::unavailable(WindowAction action) con
                       "Available when the running work has finished or is cancelled.");
     if (loadAction) return std::nullopt;
     if (!show_) return uiText("請先載入工作單。", "Load a worksheet first.");
+    const bool exports = action == WindowAction::exportShow || action == WindowAction::importShow ||
+                         action == WindowAction::editSong || action == WindowAction::handoff ||
+                         action == WindowAction::handoffUpdate;
+    if (exports && !problems_.empty()) {
+        const auto count = std::to_string(problems_.size());
+        return uiText("匯出前須修正" + count + "個問題。第一個：",
+                      "Fix " + count + (problems_.size() == 1 ? " problem" : " problems") +
+                          " before exporting. The first: ") +
+               problems_.front().text;
+    }
     switch (action) {
         case WindowAction::save:
             if (worksheetInsideBundle())
@@ -234,6 +261,8 @@ void ShowWindowModel::load(const fs::path& url) {
                                     show_ = std::move(loaded);
                                     levels_.reread(*show_);
                                     selection_.reset();
+                                    focusedStem_.reset();
+                                    recheck();
                                     if (!show_->project.setlist.empty())
                                         selection_ = show_->project.setlist.front().id;
                                     exported_.reset();
@@ -251,7 +280,7 @@ void ShowWindowModel::loadDemo(bool tour) {
     try {
         url = demoURL(tour);
     } catch (const std::exception& missing) {
-        fail(missing.what());
+        fail(localMessage(missing));
         return;
     }
     if (settleUnsavedChanges()) load(url);
@@ -289,23 +318,43 @@ bool ShowWindowModel::canSaveWorksheet() const { return show_.has_value() && !wo
 
 void ShowWindowModel::saveWorksheet() {
     if (!canSaveWorksheet()) return;
+    try {
+        saveReplacing(show_->source, oravi::json(nlohmann::json(show_->project)));
+        error_.reset();
+        notice_ = uiText("已儲存" + show_->source.filename().string(),
+                         "Saved " + show_->source.filename().string());
+        unsaved_ = false;
+    } catch (const std::exception& failure) {
+        error_ = localMessage(failure);
+        notice_.reset();
+    }
+    emit changed();
+}
+
+void ShowWindowModel::saveWorksheetAs() {
+    if (!canSaveWorksheet()) return;
     const auto folder = show_->source.parent_path();
     const auto chosen =
         services_.chooseSave(q(uiText("存成同一資料夾下的新工作單，保留原檔和素材路徑。",
                                       "Save as a new worksheet in the same folder; the original and the "
                                       "media paths stay as they are.")),
-                             folder, q(uiText("Show - Draft.json", "Show - Draft.json")), false);
+                             folder, q(uiText("Show - Draft.json", "Show - Draft.json")), false,
+                             q(uiText("已存在同名工作單，請用新名稱。",
+                                      "A worksheet of that name exists already; choose a new name.")));
     if (!chosen) return;
     try {
         require(resolvedPath(chosen->parent_path()) == resolvedPath(folder),
                 uiText("請在同一個資料夾另存，讓素材的相對路徑有效。",
                        "Save it in the same folder so the relative media paths still work."));
-        writeNewFileOnly(*chosen, oravi::json(nlohmann::json(show_->project)));
+        saveAsNew(*chosen, oravi::json(nlohmann::json(show_->project)));
+        // From now on the window edits the file just written: the title names it, Save replaces it.
+        // Same folder, so the media paths it holds mean the same.
+        show_->source = folder / chosen->filename();
         error_.reset();
         notice_ = uiText("已另存到" + chosen->string(), "Saved to " + chosen->string());
         unsaved_ = false;
     } catch (const std::exception& failure) {
-        error_ = failure.what();
+        error_ = localMessage(failure);
         notice_.reset();
     }
     emit changed();
@@ -318,59 +367,82 @@ void ShowWindowModel::chooseExport() {
     try {
         Velmora::schedule(*show_);
     } catch (const std::exception& failure) {
-        fail(failure.what());
+        fail(localMessage(failure));
         return;
     }
     const auto chosen = services_.chooseSave(
         q(uiText("選擇新資料夾名稱。演出包包含音訊、速度與輸出清單。",
                  "Name a new folder. The show package holds the audio, tempo and output list.")),
-        panelFolder(true), "ORAVI Show Package", true, q("已存在同名演出包，請用新名稱。"));
+        panelFolder(true), "ORAVI Show Package", true,
+        q(uiText("已存在同名演出包，請用新名稱。",
+                 "A show package of that name exists already; choose a new name.")));
     if (!chosen) return;
+    forgetResults();
     startWork(true);
     const auto url = *chosen;
     const LoadedShow copy = *show_;
-    runInBackground<bool>(
-        [copy, url](ProgressObserver* progress) { return (Velmora::exportShow(copy, url, progress), true); },
-        [this, url, mode](bool) {
-            exported_ = url;
-            if (!mode) {
+    const auto exportCancelled = uiText("已取消匯出，寫到一半的演出包已移除。",
+                                        "Export cancelled; the partly written show package was removed.");
+    if (!mode) {
+        runInBackground<bool>(
+            [copy, url](ProgressObserver* progress) {
+                return (Velmora::exportShow(copy, url, progress), true);
+            },
+            [this, url](bool) {
+                keepExported(url);
                 busy_ = false;
                 cancellable_ = false;
                 emit changed();
-                return;
-            }
-            if (work_.stopping()) {
-                // Cancelled just as the package was finished: it is complete, so it stays.
-                notice_ = uiText("已取消DAW匯入；演出包已完成並保留。",
-                                 "DAW import cancelled; the finished show package was kept.");
-                busy_ = false;
-                cancellable_ = false;
-                emit changed();
-                return;
-            }
-            emit changed();
-            const auto named = splitDestination(url);
-            const auto daw = named.folder / (named.name.string() + " - DAW");
-            runInBackground<fs::path>(
-                [this, url, mode, daw](ProgressObserver* progress) {
-                    return services_.importPackage(url, *mode, daw, progress);
-                },
-                [this](fs::path document) {
-                    try {
-                        services_.openDocument(document);
-                    } catch (const std::exception& failure) {
-                        error_ = failure.what();
-                    }
-                    busy_ = false;
-                    cancellable_ = false;
-                    emit changed();
-                },
-                uiText("已取消DAW匯入，寫到一半的DAW資料夾已移除；演出包保留。",
-                       "DAW import cancelled; the partly written DAW folder was removed. The show package "
-                       "was kept."));
+            },
+            exportCancelled);
+        return;
+    }
+    const auto import = [this](const fs::path& package, const DAWBridge::ImportMode& importMode,
+                               const fs::path& destination, ProgressObserver* progress) {
+        return services_.importPackage(package, importMode, destination, progress);
+    };
+    runInBackground<DAWBridge::ExportedAndImported>(
+        [copy, url, mode, import](ProgressObserver* progress) {
+            return DAWBridge::exportThenImport(copy, url, *mode, import, progress);
         },
-        uiText("已取消匯出，寫到一半的演出包已移除。",
-               "Export cancelled; the partly written show package was removed."));
+        [this](DAWBridge::ExportedAndImported outcome) {
+            keepExported(outcome.package);
+            if (outcome.document) {
+                try {
+                    services_.openDocument(*outcome.document);
+                } catch (const std::exception& failure) {
+                    error_ = localMessage(failure);
+                }
+            } else if (outcome.importFailure) {
+                importEnded(outcome);
+            }
+            busy_ = false;
+            cancellable_ = false;
+            emit changed();
+        },
+        exportCancelled);
+}
+
+void ShowWindowModel::importEnded(const DAWBridge::ExportedAndImported& outcome) {
+    bool cancelled = work_.stopping();
+    try {
+        std::rethrow_exception(outcome.importFailure);
+    } catch (const OperationCancelled&) {
+        cancelled = true;
+    } catch (const std::exception& failure) {
+        if (!cancelled) error_ = localMessage(failure);
+    } catch (...) {
+        if (!cancelled) error_ = "?";
+    }
+    if (!cancelled) return;
+    // The package is complete, so it stays whichever way the import was stopped.
+    notice_ =
+        outcome.importStarted
+            ? uiText("已取消DAW匯入，寫到一半的DAW資料夾已移除；演出包保留。",
+                     "DAW import cancelled; the partly written DAW folder was removed. The show package "
+                     "was kept.")
+            : uiText("已取消DAW匯入；演出包已完成並保留。",
+                     "DAW import cancelled; the finished show package was kept.");
 }
 
 void ShowWindowModel::exportAndImportShow() {
@@ -395,6 +467,7 @@ void ShowWindowModel::chooseHandoff(HandoffBridge::Target target, const std::opt
         q(uiText("為" + label + "建立新的交付資料夾。", "Create a new handoff folder for " + label + ".")),
         panelFolder(true), q(proposed), true);
     if (!chosen) return;
+    forgetResults();
     startWork(true);
     const LoadedShow copy = *show_;
     const auto url = *chosen;
@@ -406,7 +479,7 @@ void ShowWindowModel::chooseHandoff(HandoffBridge::Target target, const std::opt
         [this](Handed handed) {
             handoff_ = fs::path(handed.first.output);
             handoffNote_ = handed.first.proToolsMessage;
-            exported_ = handed.second;
+            keepExported(handed.second);
             busy_ = false;
             cancellable_ = false;
             emit changed();
@@ -422,6 +495,24 @@ void ShowWindowModel::chooseHandoffBaseline(HandoffBridge::Target target) {
                                       "Choose the show package folder delivered before this update.")),
                              panelFolder(true), true);
     if (chosen) chooseHandoff(target, *chosen, *selection_);
+}
+
+std::vector<std::string> ShowWindowModel::levelWarningsOf(const ShowProject::SetEntry& entry) const {
+    std::vector<std::string> warnings;
+    if (!show_) return warnings;
+    const RevisionScan* scan = nullptr;
+    try {
+        scan = &show_->scan(entry);
+    } catch (const std::exception&) {
+        return warnings;
+    }
+    const auto* measured = levels_.find(*scan);
+    if (!measured) return warnings;
+    for (std::size_t i = 0; i < measured->size() && i < scan->stems.size(); ++i)
+        if (const auto& levels = (*measured)[i])
+            for (const auto& warning : levelWarnings(*levels))
+                warnings.push_back(scan->stems[i].sourceName + " · " + warning);
+    return warnings;
 }
 
 const ShowProject::SetEntry* ShowWindowModel::selectedEntry() const {
@@ -460,6 +551,7 @@ void ShowWindowModel::move(int offset) {
             std::swap(setlist[i], setlist[static_cast<std::size_t>(static_cast<std::int64_t>(i) + offset)]);
             break;
         }
+    recheck();
     error_.reset();
     notice_.reset();
     exported_.reset();
@@ -468,6 +560,7 @@ void ShowWindowModel::move(int offset) {
 }
 
 void ShowWindowModel::select(const std::optional<std::string>& entryID) {
+    if (selection_ != entryID) focusedStem_.reset();
     selection_ = entryID;
     emit changed();
 }
@@ -479,6 +572,7 @@ void ShowWindowModel::updateRevision(const std::string& entry, const std::string
             // Choosing the revision already shown is no edit to keep.
             if (item.revision != revision) markUnsaved();
             item.revision = revision;
+            recheck();
             error_.reset();
             notice_.reset();
             exported_.reset();
@@ -564,7 +658,7 @@ void ShowWindowModel::apply() {
         folder = Velmora::child(revision->folder, copy.source.parent_path());
     } catch (const std::exception& failure) {
         editing_.reset();
-        error_ = failure.what();
+        error_ = localMessage(failure);
         emit changed();
         return;
     }
@@ -581,6 +675,7 @@ void ShowWindowModel::apply() {
         [this](LoadedShow updated) {
             show_ = std::move(updated);
             levels_.reread(*show_);
+            recheck();
             error_.reset();
             exported_.reset();
             markUnsaved();
@@ -592,7 +687,7 @@ void ShowWindowModel::apply() {
 void ShowWindowModel::measureSelectedLevels() {
     if (unavailable(WindowAction::measureLevels)) return;
     const auto* scan = selectedScan();
-    startWork(true);
+    startWork(true, true);
     auto origin = levels_.originOf(*scan);
     const auto cancelled = uiText("已取消音量量測，未保留任何部分結果。",
                                   "Level measurement cancelled; no partial values were kept.");
@@ -625,7 +720,7 @@ void ShowWindowModel::showManual() {
     try {
         services_.showManual();
     } catch (const std::exception& failure) {
-        fail(failure.what());
+        fail(localMessage(failure));
     }
 }
 
@@ -634,7 +729,7 @@ void ShowWindowModel::openPlayer() {
     try {
         services_.openPlayback(*exported_);
     } catch (const std::exception& failure) {
-        fail(failure.what());
+        fail(localMessage(failure));
     }
 }
 

@@ -15,6 +15,8 @@
 #include "app/window/BackgroundWork.h"
 #include "app/window/MeasuredLevels.h"
 #include "app/window/WindowServices.h"
+#include "daw/ExportThenImport.h"
+#include "export/ScheduleCheck.h"
 #include "inspect/LoadedShow.h"
 
 namespace oravi {
@@ -48,12 +50,24 @@ public:
     bool busy() const { return busy_; }
     const std::optional<std::string>& error() const { return error_; }
     const std::optional<std::filesystem::path>& exported() const { return exported_; }
+    // An exported package and the live player to open it with.
+    bool canOpenPlayer() const { return exported_.has_value() && playerInstalled_; }
     const std::optional<Stem>& editing() const { return editing_; }
     const std::string& role() const { return role_; }
     const std::string& offset() const { return offset_; }
     const std::optional<std::filesystem::path>& handoff() const { return handoff_; }
     const std::optional<std::string>& handoffNote() const { return handoffNote_; }
+    // The language in force: "zh" or "en".
     std::string language() const;
+    // True while ORAVI_SHOW_LANG decides the language; the window's switch then changes nothing.
+    bool languageFromEnvironment() const;
+    // Everything that would stop an export, in setlist order: checked whenever the show loads or
+    // changes, and again when the language changes.
+    const std::vector<ShowProblem>& problems() const { return problems_; }
+    // The problems of one setlist entry.
+    std::vector<const ShowProblem*> problemsOf(const std::string& entryID) const;
+    // The stem a chosen problem concerns, shown marked in the detail until the selection changes.
+    const std::optional<std::string>& focusedStem() const { return focusedStem_; }
     // A note about the last finished action that is not a failure (a cancel, where a save went).
     const std::optional<std::string>& notice() const { return notice_; }
     // Moves, revision changes and applied stem edits since the worksheet was loaded or saved.
@@ -66,6 +80,10 @@ public:
     // True while an export, DAW import, handoff or measurement runs that has not been asked to stop.
     bool canCancel() const { return cancellable_ && busy_ && !work_.stopping(); }
     bool cancelling() const { return busy_ && work_.stopping(); }
+    // True while the running job is a level measurement (it is stopped, not cancelled).
+    bool measuring() const { return busy_ && measuring_; }
+    // The level warnings of an entry's measured stems; empty before measuring.
+    std::vector<std::string> levelWarningsOf(const ShowProject::SetEntry& entry) const;
 
     // Why an action cannot be used now, in the current language; nothing when it can.
     std::optional<std::string> unavailable(WindowAction action) const;
@@ -78,7 +96,10 @@ public:
     // A worksheet dropped on the window.
     void openDropped(const std::filesystem::path& url);
     bool canSaveWorksheet() const;
+    // Replaces the worksheet's file with the edited show (Save).
     void saveWorksheet();
+    // Writes the edited show to a new file in the same folder and goes on with that file (Save As).
+    void saveWorksheetAs();
     void chooseExport();
     void exportAndImportShow();
     void exportAndEditSelectedSong();
@@ -89,6 +110,8 @@ public:
     bool canMove(int offset) const;
     void move(int offset);
     void select(const std::optional<std::string>& entryID);
+    // Selects the song (and marks the stem) of problems()[index].
+    void selectProblem(std::size_t index);
     void updateRevision(const std::string& entry, const std::string& revision);
     void beginEdit(const Stem& stem);
     void setRole(const std::string& role);
@@ -126,8 +149,15 @@ private:
                          std::string cancelled = {});
     void fail(const std::string& message);
     void finish(std::exception_ptr failure, const std::string& cancelled);
-    void startWork(bool cancellable);
+    void startWork(bool cancellable, bool measuring = false);
+    // A new export or handoff begins: the previous one's result is no longer the one shown.
+    void forgetResults();
+    // The DAW import after an export ended without a project: says why, or that it was cancelled.
+    void importEnded(const DAWBridge::ExportedAndImported& outcome);
+    void keepExported(const std::filesystem::path& package);
     void markUnsaved();
+    // Finds again what would stop an export; after every change of the show or the language.
+    void recheck();
     // Before the loaded worksheet is replaced: save, discard or stay; false means stay.
     bool settleUnsavedChanges();
     bool worksheetInsideBundle() const;
@@ -137,6 +167,8 @@ private:
     WindowServices& services_;
     std::optional<LoadedShow> show_;
     std::optional<std::string> selection_;
+    std::optional<std::string> focusedStem_;
+    std::vector<ShowProblem> problems_;
     bool busy_ = false;
     std::optional<std::string> error_;
     std::optional<std::filesystem::path> exported_;
@@ -149,7 +181,9 @@ private:
     std::optional<DAWBridge::ImportMode> importMode_;
     std::optional<std::string> notice_;
     bool unsaved_ = false;
+    bool playerInstalled_ = false;  // looked up when a package is exported
     bool cancellable_ = false;
+    bool measuring_ = false;
     MeasuredLevels levels_;
     // Last: destroyed first, so its job has stopped before any other member goes.
     BackgroundWork work_;

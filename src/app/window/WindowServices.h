@@ -55,6 +55,8 @@ public:
     // Run on the main thread; may throw.
     virtual void openDocument(const std::filesystem::path& document) = 0;
     virtual void openPlayback(const std::filesystem::path& package) = 0;
+    // Whether the live player is installed beside the application, so it can be offered.
+    virtual bool playbackInstalled() = 0;
 };
 
 }  // namespace oravi

@@ -1,0 +1,243 @@
+// The selected song's detail: revision, what to fix, stems, tempo, cues and outputs.
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/window/ProblemsPanel.h"
+#include "app/window/ProgressLine.h"
+#include "app/window/SetlistRow.h"
+#include "app/window/ShowWindow.h"
+#include "app/window/WindowColours.h"
+#include "app/window/WindowWidgets.h"
+#include "base/GuardedFiles.h"
+#include "base/Messages.h"
+#include "inspect/ShowLabels.h"
+#include "levels/LevelWarnings.h"
+#include "model/ShowRules.h"
+
+namespace oravi {
+
+using namespace WindowWidgets;
+
+void ShowWindow::refreshDetail() {
+    const auto* entry = model_.selectedEntry();
+    const auto* scan = model_.selectedScan();
+    QWidget* content;
+    if (!entry || !scan) {
+        content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->addStretch();
+        auto* text = new QLabel(ui("選取一首歌", "Select a Song"), content);
+        text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(text);
+        layout->addStretch();
+    } else {
+        content = detailFor(*entry, *scan);
+    }
+    // The old content may hold the control whose signal led here (the revision picker, "Adjust"):
+    // it goes once that signal has returned. The same entry keeps its scroll position.
+    const auto sameEntry = entry && detailEntry_ == entry->id;
+    const auto scrolled = detail_->verticalScrollBar()->value();
+    if (auto* old = detail_->takeWidget()) old->deleteLater();
+    detail_->setWidget(content);
+    detailEntry_ = entry ? std::optional<std::string>(entry->id) : std::nullopt;
+    if (sameEntry) {
+        content->adjustSize();
+        detail_->verticalScrollBar()->setValue(scrolled);
+    }
+}
+
+QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const RevisionScan& scan) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    addSongHeading(layout, content, entry, scan);
+    std::vector<std::string> toFix;
+    for (const auto* problem : model_.problemsOf(entry.id)) toFix.push_back(problem->text);
+    if (!toFix.empty()) layout->addWidget(facts(ui("待修正", "To Fix"), toFix, content, orange.name()));
+    if (!scan.notes.empty())
+        layout->addWidget(
+            facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
+    addStems(layout, content, scan);
+    addTempoCuesAndOutputs(layout, content, scan);
+    layout->addStretch();
+    return content;
+}
+
+const ShowProject::Song* ShowWindow::songOf(const ShowProject::SetEntry& entry) const {
+    for (const auto& candidate : model_.show()->project.songs)
+        if (candidate.id == entry.song) return &candidate;
+    return nullptr;
+}
+
+void ShowWindow::addSongHeading(QVBoxLayout* layout, QWidget* content, const ShowProject::SetEntry& entry,
+                                const RevisionScan& scan) {
+    const auto& show = *model_.show();
+    const auto rate = static_cast<double>(show.project.sampleRate);
+    auto* title = label(q(show.title(entry.song)), content);
+    auto font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.8);
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
+
+    auto* revisionRow = new QHBoxLayout;
+    revisionRow->addWidget(new QLabel(ui("歌曲版本", "Song revision"), content));
+    auto* picker = new QComboBox(content);
+    const auto* song = songOf(entry);
+    if (song) {
+        for (const auto& revision : song->revisions) picker->addItem(q(revision.title), q(revision.id));
+        picker->setCurrentIndex(picker->findData(q(entry.revision)));
+    }
+    const auto entryID = entry.id;
+    connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, entryID](int index) {
+        if (!refreshing_ && index >= 0)
+            model_.updateRevision(entryID, picker->itemData(index).toString().toStdString());
+    });
+    offer(picker, model_.unavailable(WindowAction::changeSong));
+    revisionRow->addWidget(picker);
+    auto* length = new QLabel(q(fixed3(static_cast<double>(scan.songFrames) / rate) + " s"), content);
+    length->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    revisionRow->addWidget(length);
+    revisionRow->addStretch();
+    layout->addLayout(revisionRow);
+
+    if (entry.overlapFrames >= 1) {
+        const auto seconds = fixed3(static_cast<double>(entry.overlapFrames) / rate);
+        layout->addWidget(label(q(uiText("與前一首尾音交疊" + seconds + "秒",
+                                         "Overlaps the previous song's tail by " + seconds + " s")),
+                                content));
+    }
+    if (const auto comparison = comparedWithFirstRevision(song, scan))
+        layout->addWidget(label(q(*comparison), content, true));
+}
+
+std::optional<std::string> ShowWindow::comparedWithFirstRevision(const ShowProject::Song* song,
+                                                                 const RevisionScan& scan) const {
+    if (!song || song->revisions.empty() || song->revisions.front().id == scan.revision.id)
+        return std::nullopt;
+    const auto& scans = model_.show()->scans.at(song->id);
+    if (scans.empty()) return std::nullopt;
+    const auto& firstTitle = song->revisions.front().title;
+    const auto lines = scan.differences(scans.front());
+    if (lines.empty()) return uiText("與" + firstTitle + "內容相同", "Same content as " + firstTitle);
+    std::string joined;
+    for (const auto& line : lines) {
+        if (!joined.empty()) joined += "  ";
+        joined += line;
+    }
+    return uiText("對照" + firstTitle + " · ", "Against " + firstTitle + " · ") + joined;
+}
+
+void ShowWindow::addStems(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan) {
+    auto* stemsRow = new QHBoxLayout;
+    auto* stemsHeading = label(ui("分軌", "Stems"), content);
+    auto bold = stemsHeading->font();
+    bold.setBold(true);
+    stemsHeading->setFont(bold);
+    stemsRow->addWidget(stemsHeading, 1);
+    auto* measure = new QPushButton(ui("量測音量", "Measure Levels"), content);
+    connect(measure, &QPushButton::clicked, this, [this] { model_.measureSelectedLevels(); });
+    offer(measure, model_.unavailable(WindowAction::measureLevels),
+          ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP）。",
+             "Reads every stem of this revision and measures its loudness (LUFS) and true peak (dBTP)."));
+    stemsRow->addWidget(measure);
+    layout->addLayout(stemsRow);
+    const auto* measured = model_.levels(scan);
+    for (std::size_t index = 0; index < scan.stems.size(); ++index)
+        layout->addLayout(stemRow(content, scan.stems[index], measured ? &(*measured)[index] : nullptr));
+}
+
+QHBoxLayout* ShowWindow::stemRow(QWidget* content, const Stem& stem,
+                                 const std::optional<StemLevels>* levels) {
+    const auto& show = *model_.show();
+    auto* row = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    auto* name = label(q(stem.sourceName), content);
+    if (model_.focusedStem() == stem.sourceName) {
+        // The stem a chosen problem concerns.
+        name->setText("\u25B6 " + name->text());
+        name->setStyleSheet("color: " + orange.name() + "; font-weight: bold;");
+        name->setObjectName("focusedStem");
+    }
+    texts->addWidget(name);
+    auto line = stem.differenceLabel();
+    // Without a role the label would open with its separator.
+    if (stem.role.empty() && line.starts_with(" · ")) line.erase(0, std::string(" · ").size());
+    if (stem.startFrame)
+        line += uiText(" · 偏移" + std::to_string(*stem.startFrame),
+                       " · offset " + std::to_string(*stem.startFrame));
+    texts->addWidget(label(q(line), content, true));
+    for (const auto& patch : show.project.patch)
+        if (patch.role == stem.role) {
+            auto* route = label(q(label(patch.destination) + " " + joinPorts(patch.ports)), content, true);
+            route->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            texts->addWidget(route);
+            break;
+        }
+    if (levels && hasReading(*levels)) {
+        if (*levels) {
+            auto* numbers = label(q(levelsLine(**levels)), content);
+            numbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            texts->addWidget(numbers);
+        }
+        for (const auto& warning : *levels ? levelWarnings(**levels) : std::vector{unmeasuredWarning()}) {
+            auto* text = label(q(warning), content);
+            text->setStyleSheet("color: " + orange.name() + ";");
+            texts->addWidget(text);
+        }
+    }
+    row->addLayout(texts, 1);
+    auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
+    connect(adjust, &QPushButton::clicked, this, [this, stem] { model_.beginEdit(stem); });
+    offer(adjust, model_.unavailable(WindowAction::changeSong));
+    row->addWidget(adjust, 0, Qt::AlignTop);
+    return row;
+}
+
+void ShowWindow::addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan) {
+    const auto& show = *model_.show();
+    if (scan.tempo) {
+        std::vector<std::string> lines;
+        for (const auto& tempo : scan.tempo->tempos)
+            lines.push_back("tick " + std::to_string(tempo.tick) + " · " +
+                            fixed3(60000000.0 / static_cast<double>(tempo.microsecondsPerQuarter)) + " BPM");
+        for (const auto& meter : scan.tempo->meters)
+            lines.push_back("tick " + std::to_string(meter.tick) + " · " + std::to_string(meter.numerator) +
+                            "/" + std::to_string(meter.denominator));
+        const auto source = ShowLabels::tempoSource(scan.tempoLabel);
+        layout->addWidget(
+            facts(q(uiText("Tempo／拍號 · ", "Tempo/Meter · ") + source), lines, content, {}, true));
+    }
+    if (!scan.revision.cues.empty()) {
+        std::vector<std::string> lines;
+        for (const auto& cue : scan.revision.cues)
+            lines.push_back("tick " + std::to_string(cue.tick) + " · " + cue.name);
+        layout->addWidget(facts("Cue", lines, content));
+    }
+    std::vector<std::string> outputs;
+    for (const auto& patch : show.project.patch)
+        outputs.push_back(patch.role + " · " + label(patch.destination) + " " + joinPorts(patch.ports));
+    layout->addWidget(facts(ui("場館輸出", "Venue Outputs"), outputs, content));
+}
+
+}  // namespace oravi

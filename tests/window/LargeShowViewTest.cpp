@@ -1,0 +1,77 @@
+// A 500-song generated show in the window: loading, scrolling the setlist and selecting songs must
+// not hold the interface up. A timer that should fire every 5 ms records the longest gap between
+// its ticks while each step runs; the gap is how long the window could not answer.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+
+#include "WindowViewFixture.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace oravi::test {
+namespace {
+
+// The longest time the event loop was held while `step` ran and the loop then settled for 50 ms.
+// A step that itself lets the loop run (waiting for a load) is measured by the ticks alone; any
+// other step held the loop for its whole length.
+qint64 longestBlock(const std::function<void()>& step, bool stepRunsTheLoop = false) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    last = clock.elapsed();
+    const auto before = clock.elapsed();
+    step();
+    if (!stepRunsTheLoop) longest = std::max(longest, clock.elapsed() - before);
+    last = clock.elapsed();
+    QTest::qWait(50);
+    return longest;
+}
+
+TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWindow) {
+    TempDir folder;
+    const auto made =
+        runProgram(VELMORA_SHOWGEN, {(folder / "show").string(), "--songs", "500", "--stems", "1",
+                                     "--seconds", "0.05", "--channels", "1", "--bits", "16"});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    const auto loading = longestBlock(
+        [&] {
+            model.load(folder / "show" / "show.json");
+            ASSERT_TRUE(waitUntilIdle(model));
+        },
+        true);
+    ASSERT_TRUE(model.show()) << model.error().value_or("");
+    ASSERT_EQ(model.show()->project.setlist.size(), 500u);
+    auto* list = window.findChild<QListWidget*>();
+    auto* bar = list->verticalScrollBar();
+    qint64 scrolling = 0;
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep()))
+        scrolling = std::max(scrolling, longestBlock([&] { bar->setValue(value); }));
+    list->setFocus();
+    qint64 selecting = 0;
+    for (int i = 0; i < 20; ++i)
+        selecting = std::max(selecting, longestBlock([&] { QTest::keyClick(list, Qt::Key_Down); }));
+    std::cout << "500 songs: longest hold while loading " << loading << " ms, scrolling " << scrolling
+              << " ms, selecting " << selecting << " ms\n";
+    // Generous bounds for a loaded CI machine (and the sanitizers); the figures above are the measure.
+    EXPECT_LT(scrolling, 500);
+    EXPECT_LT(selecting, 500);
+    EXPECT_EQ(list->currentRow(), 20);
+}
+
+}  // namespace
+}  // namespace oravi::test

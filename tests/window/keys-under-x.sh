@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Drives the real program on a real X server (Xvfb) with a window manager (openbox), with key
+# presses sent through the X server (xdotool), the way a person's keyboard reaches the window:
+#   Ctrl+S replaces the worksheet in place (a new file takes its name), the title unchanged;
+#   Ctrl+Shift+S, a new name and Enter write a new file beside it, and the title names that file;
+#   Ctrl+S then writes the new file and leaves the original as it was.
+# Usage: keys-under-x.sh <velmora> <velmora-showgen>; exits 77 (skipped) without Xvfb, openbox or
+# xdotool.
+set -euo pipefail
+velmora=$1
+showgen=$2
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb=""
+wm=""
+app=""
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+sleep 0.5
+kill -0 "$wm" 2>/dev/null || { echo "openbox did not start:"; cat "$work/openbox.log"; exit 1; }
+
+"$showgen" "$work/show" --songs 3 --stems 1 --seconds 1 >/dev/null
+worksheet="$work/show/show.json"
+original=$(cat "$worksheet")
+
+export HOME="$work" XDG_CONFIG_HOME="$work/config" ORAVI_SHOW_LANG=en QT_QPA_PLATFORM=xcb
+"$velmora" --open-show "$worksheet" >"$work/velmora.log" 2>&1 &
+app=$!
+
+# Waits until the window's title is $1 (up to 20 s).
+title_is() {
+  for _ in $(seq 200); do
+    [[ $(xdotool getwindowname "$window" 2>/dev/null) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "title is \"$(xdotool getwindowname "$window")\", not \"$1\""
+}
+window=$(xdotool search --sync --onlyvisible --name "ORAVI Velmora" | head -n1)
+title_is "ORAVI Velmora — show.json"
+xdotool windowactivate --sync "$window"
+
+# Save in place: the worksheet's name now holds a new file with the same show.
+before=$(stat -c %i "$worksheet")
+xdotool key --clearmodifiers ctrl+s
+for _ in $(seq 100); do [[ $(stat -c %i "$worksheet") != "$before" ]] && break; sleep 0.1; done
+[[ $(stat -c %i "$worksheet") != "$before" ]] || fail "Ctrl+S did not replace show.json"
+python3 -c 'import json,sys; a,b=(json.load(open(p)) for p in sys.argv[1:]); sys.exit(a["setlist"]!=b["setlist"])' \
+  "$worksheet" <(echo "$original") || fail "Ctrl+S changed the setlist"
+ls -A "$work/show" | grep -q '^\.' && fail "a hidden file was left beside the worksheet: $(ls -A "$work/show")"
+
+# Save As through the real save panel, typed and confirmed with Enter.
+xdotool key --clearmodifiers ctrl+shift+s
+panel=$(xdotool search --sync --onlyvisible --name "Save|儲存|ORAVI" | grep -v "^$window$" | head -n1)
+[[ -n $panel ]] || fail "no save panel"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "Night 2.json"
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do [[ -f "$work/show/Night 2.json" ]] && break; sleep 0.1; done
+[[ -f "$work/show/Night 2.json" ]] || fail "Save As wrote no \"Night 2.json\""
+title_is "ORAVI Velmora — Night 2.json"
+
+# Save now writes the new file; the original stays as it was.
+xdotool windowactivate --sync "$window"
+kept=$(stat -c %i "$worksheet")
+before=$(stat -c %i "$work/show/Night 2.json")
+xdotool key --clearmodifiers ctrl+s
+for _ in $(seq 100); do [[ $(stat -c %i "$work/show/Night 2.json") != "$before" ]] && break; sleep 0.1; done
+[[ $(stat -c %i "$work/show/Night 2.json") != "$before" ]] || fail "Ctrl+S did not replace Night 2.json"
+[[ $(stat -c %i "$worksheet") == "$kept" ]] || fail "Ctrl+S after Save As touched show.json"
+echo "1 passed, 0 failed"
