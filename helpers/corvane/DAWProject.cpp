@@ -12,9 +12,9 @@
 #include "HandoffTracks.h"
 #include "PortableName.h"
 #include "TempoPoints.h"
+#include "io/WriteCalls.h"
 #include "package/PackageLayout.h"
 #include "package/PackageTables.h"
-#include "io/WriteCalls.h"
 
 namespace corvane {
 

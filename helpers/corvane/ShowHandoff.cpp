@@ -59,8 +59,9 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
     std::map<std::size_t, ClickPlacement> clicks;
     for (auto& placement : oravi::clickPlacements(timeline))
         clicks.emplace(placement.song, std::move(placement));
-    const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(),
-                                  [](const auto& patch) { return patch.role == oravi::PackageLayout::ltcRole; });
+    const auto ltc = std::find_if(manifest.patch.begin(), manifest.patch.end(), [](const auto& patch) {
+        return patch.role == oravi::PackageLayout::ltcRole;
+    });
     PortableNames folders;  // "Audio/<entry>" and "Tempo/<entry>.mid" share them
     std::size_t clip = 0;
     for (std::size_t index = 0; index < manifest.setlist.size(); ++index) {
@@ -89,7 +90,12 @@ ShowHandoff gatherHandoff(const oravi::PlaybackTimeline& timeline, const std::op
             auto until = scheduled.endFrame;
             if (index + 1 < manifest.setlist.size())
                 until = std::min(until, manifest.setlist[index + 1].startFrame);
-            song.audio.push_back({std::string(oravi::PackageLayout::ltcRole), {}, ltc->ports, scheduled.startFrame, until, {}});
+            song.audio.push_back({std::string(oravi::PackageLayout::ltcRole),
+                                  {},
+                                  ltc->ports,
+                                  scheduled.startFrame,
+                                  until,
+                                  {}});
         }
         // Alone in an update, the song plays to its end: the next song is not there to take over.
         if (entry)

@@ -20,8 +20,8 @@
 #include "io/OutputFile.h"
 #include "io/StagingFolder.h"
 #include "model/ShowRules.h"
-#include "package/PlaybackTimeline.h"
 #include "package/PackageLayout.h"
+#include "package/PlaybackTimeline.h"
 
 namespace oravi::DAWBridge {
 
@@ -232,7 +232,8 @@ std::size_t saveAndVerify(DAWClient& client, const fs::path& document, const Imp
             "DAW工程重開後來源或音軌數不符。",
             "After reopening, the DAW project has different sources or tracks.");
     if (mode.song) {
-        const auto tempoFile = Velmora::child(PackageLayout::tempoJSONFile(selected.front()->folder), timeline.root);
+        const auto tempoFile =
+            Velmora::child(PackageLayout::tempoJSONFile(selected.front()->folder), timeline.root);
         const auto bytes = boundedFile(tempoFile, ShowRules::tempoFileBound);
         verifyClock(inspect, decodeJSONFile(tempoFile, [&] { return parseJSON(bytes).get<TempoMap>(); }));
     }

@@ -16,13 +16,13 @@
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/PlatformError.h"
-#include "package/PackageTables.h"
 #include "export/WaveWriter.h"
 #include "inspect/RevisionMIDI.h"
 #include "io/OutputFile.h"
 #include "io/StagingFolder.h"
 #include "io/WriteCalls.h"
 #include "package/PackageLayout.h"
+#include "package/PackageTables.h"
 
 namespace oravi::Velmora {
 
@@ -221,7 +221,9 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
         if (jobs[j].stem) continue;
         const auto& song = songs[jobs[j].song];
         try {
-            require(show.scan(song.entry).tempo.has_value(), [&] { return uiText(song.title + "缺tempo map。", "\"" + song.title + "\" has no tempo map."); });
+            require(show.scan(song.entry).tempo.has_value(), [&] {
+                return uiText(song.title + "缺tempo map。", "\"" + song.title + "\" has no tempo map.");
+            });
             makeFolders(staging / song.folder);
             fingerprintsOf[jobs[j].song].resize(song.stems.size() + PackageLayout::generatedPerSong);
         } catch (...) {
@@ -243,13 +245,13 @@ std::vector<std::vector<std::string>> writeRevisions(const LoadedShow& show,
                 tracker.song(jobs[j].song + 1);
                 if (const auto k = jobs[j].stem) {
                     const auto& stem = song.stems[*k];
-                    fingerprints[*k] =
-                        writeStem(stem, folder / PackageLayout::roleFileName(stem.role),
-                                  song.endFrame - song.startFrame);
+                    fingerprints[*k] = writeStem(stem, folder / PackageLayout::roleFileName(stem.role),
+                                                 song.endFrame - song.startFrame);
                 } else {
                     const auto written = writeTempoAndClick(song, *show.scan(song.entry).tempo,
                                                             show.project.sampleRate, folder);
-                    std::copy(written.begin(), written.end(), fingerprints.end() - PackageLayout::generatedPerSong);
+                    std::copy(written.begin(), written.end(),
+                              fingerprints.end() - PackageLayout::generatedPerSong);
                 }
                 tracker.advance(jobBytes[j]);
             } catch (...) {

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "base/Progress.h"
-#include "package/ShowManifest.h"
 #include "inspect/LoadedShow.h"
+#include "package/ShowManifest.h"
 
 namespace oravi::Velmora {
 

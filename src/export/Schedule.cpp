@@ -31,15 +31,15 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
         const auto& scan = show.scan(entry);
         const auto title = show.title(entry.song);
         if (!scan.problems.empty())
-            throw ShowError(uiText(title + "／" + scan.revision.title, title + " / " + scan.revision.title) + " · " +
-                            ShowLabels::shown(scan.problems.front()));
+            throw ShowError(uiText(title + "／" + scan.revision.title, title + " / " + scan.revision.title) +
+                            " · " + ShowLabels::shown(scan.problems.front()));
         const auto overlap = entry.overlapFrames;
         const auto length = scan.songFrames;
-        require(overlap == 0 || (overlap < length && overlap < previousLength),
-                [&] {
-                    return uiText(title + "的尾音交疊須短於前後兩首。",
-                                  "The overlap of \"" + title + "\" must be shorter than the songs before and after it.");
-                });
+        require(overlap == 0 || (overlap < length && overlap < previousLength), [&] {
+            return uiText(
+                title + "的尾音交疊須短於前後兩首。",
+                "The overlap of \"" + title + "\" must be shorter than the songs before and after it.");
+        });
         const auto startFrame = cursor - overlap;
         const auto endFrame = startFrame + length;
         cursor = endFrame;
@@ -50,8 +50,9 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
         bool collides = block.end > project.timecodeFPS * 86400;
         for (const auto& earlier : claimed) collides = collides || block.overlaps(earlier);
         require(!collides, [&] {
-            return uiText(title + "的timecode區段重疊或超出24小時。",
-                          "The timecode block of \"" + title + "\" overlaps another one or runs past 24 hours.");
+            return uiText(
+                title + "的timecode區段重疊或超出24小時。",
+                "The timecode block of \"" + title + "\" overlaps another one or runs past 24 hours.");
         });
         claimed.push_back(block);
 

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "export/Schedule.h"
+#include "inspect/ShowLabels.h"
 #include "model/Validation.h"
 
 namespace oravi::Velmora {
@@ -44,7 +45,7 @@ std::vector<ShowProblem> checkSchedule(const LoadedShow& show) {
             continue;
         }
         for (const auto& problem : scan->problems)
-            problems.push_back({entry.id, stemOf(*scan, problem), false, problem});
+            problems.push_back({entry.id, stemOf(*scan, problem), false, ShowLabels::shown(problem)});
         const auto title = show.title(entry.song);
         const auto overlap = entry.overlapFrames;
         const auto length = scan->songFrames;

@@ -49,25 +49,28 @@ std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int
 
 std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames) {
     const auto& name = stem.sourceName;
-    require(stem.startFrame.has_value() && stem.sha256.has_value(), [&] { return uiText(name + "尚未確認。", "\"" + name + "\" is not confirmed yet."); });
+    require(stem.startFrame.has_value() && stem.sha256.has_value(),
+            [&] { return uiText(name + "尚未確認。", "\"" + name + "\" is not confirmed yet."); });
     const auto source = openRegular(stem.source);
     const auto opened = identityOf(source.get());
     if (!opened) throwPlatformError("read", stem.source);
     // Usually the source is still in the state it was fingerprinted in at loading: the fingerprint
     // taken then stands, and the file is read once here, by the copy.
-    require(holdsLoadedContent(stem, source, opened),
-            [&] {
-                return uiText(name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。",
-                              "\"" + name +
-                                  "\" has changed. Save any unsaved changes as a copy, then load the worksheet again.");
-            });
+    require(holdsLoadedContent(stem, source, opened), [&] {
+        return uiText(
+            name + "已變更。請先另存尚未儲存的調整，再重新載入工作單。",
+            "\"" + name +
+                "\" has changed. Save any unsaved changes as a copy, then load the worksheet again.");
+    });
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
     auto output =
         openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
-    require(lead + stem.payloadBytes <= layout.dataBytes, [&] { return uiText(name + "超出歌曲長度。", "\"" + name + "\" runs past the end of the song."); });
+    require(lead + stem.payloadBytes <= layout.dataBytes, [&] {
+        return uiText(name + "超出歌曲長度。", "\"" + name + "\" runs past the end of the song.");
+    });
     output->zeros(lead);
 
     // One pass over the source from its first byte: the audio is read straight into the output's
@@ -97,7 +100,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
         if (got < piece.size() || got == 0) break;
     }
     require(position >= payloadEnd, [&] {
-        return uiText("讀取「" + name + "」時音訊提早結束。", "The audio of \"" + name + "\" ended early while it was read.");
+        return uiText("讀取「" + name + "」時音訊提早結束。",
+                      "The audio of \"" + name + "\" ended early while it was read.");
     });
     const auto changedMessage = [&] {
         return uiText(name + "匯出中已變更，請重新載入。",
@@ -147,8 +151,7 @@ std::string writeClick(const std::filesystem::path& url, std::int64_t frames, st
         const auto next = k + 1 < positions.size() ? positions[k + 1].frame : frames;
         const auto length = std::min(next - frame, soundLength);
         // A click before the last one written, or at or after the end of the song, cannot be placed.
-        require(length > 0 && frame >= written && frame + length <= frames,
-                "相鄰click無法在目前取樣率分開。",
+        require(length > 0 && frame >= written && frame + length <= frames, "相鄰click無法在目前取樣率分開。",
                 "Two clicks lie too close together to be told apart at this sample rate.");
         const auto& sound = positions[k].accent ? sounds.accented : sounds.normal;
         bytes.resize(static_cast<std::size_t>(length) * 2);

@@ -21,12 +21,13 @@ namespace InspectionTexts {
 
 const std::vector<StoredText>& all() {
     static const std::vector<StoredText> texts{
-        placementUnread,     placementManual,     placementUnconfirmed, placementBWF,        placementCommon,
-        tempoFromWorksheet,  tempoNotSet,         offsetOutOfRange,     bwfKeptForReference, startUnconfirmed,
-        paddedBefore,        reservedRole,        unknownRole,          nameNotUTF8,         incompleteOrTooLong,
-        unsupportedEncoding, sampleRateMismatch,  channelsMismatch,     namedStemMissing,    roleTwice,
-        identicalContent,    lengthUncovered,     lengthsDiffer,        tempoOutsideAudio,   cueUnusable,
-        tooManyClicks,       oneNonFiniteSample,  nonFiniteSamples,
+        placementUnread,     placementManual,    placementUnconfirmed, placementBWF,
+        placementCommon,     tempoFromWorksheet, tempoNotSet,          offsetOutOfRange,
+        bwfKeptForReference, startUnconfirmed,   paddedBefore,         reservedRole,
+        unknownRole,         nameNotUTF8,        incompleteOrTooLong,  unsupportedEncoding,
+        sampleRateMismatch,  channelsMismatch,   namedStemMissing,     roleTwice,
+        identicalContent,    lengthUncovered,    lengthsDiffer,        tempoOutsideAudio,
+        cueUnusable,         tooManyClicks,      oneNonFiniteSample,   nonFiniteSamples,
     };
     return texts;
 }

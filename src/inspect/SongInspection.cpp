@@ -5,10 +5,10 @@
 
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
-#include "inspect/InspectionTexts.h"
 #include "base/Parallel.h"
 #include "base/UnicodeText.h"
 #include "inspect/FolderListing.h"
+#include "inspect/InspectionTexts.h"
 #include "inspect/RevisionMIDI.h"
 #include "inspect/StemAnalysis.h"
 #include "model/ShowRules.h"
@@ -45,7 +45,8 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
     if (scan.revision.stems) {
         const std::set<std::string> listed(names.begin(), names.end());
         for (const auto& [name, placement] : *scan.revision.stems)  // std::map: already ascending
-            if (!listed.count(name)) scan.problems.push_back(stored(InspectionTexts::namedStemMissing, {name}));
+            if (!listed.count(name))
+                scan.problems.push_back(stored(InspectionTexts::namedStemMissing, {name}));
     }
     for (const auto& stem : scan.stems)
         for (const auto& problem : stem.problems)
@@ -55,8 +56,7 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
     for (const auto& stem : scan.stems)
         if (!stem.role.empty()) ++roleCounts[stem.role];
     for (const auto& [role, count] : roleCounts)
-        if (count > 1)
-            scan.problems.push_back(stored(InspectionTexts::roleTwice, {role}));
+        if (count > 1) scan.problems.push_back(stored(InspectionTexts::roleTwice, {role}));
 
     std::map<std::string, std::vector<std::string>> namesByContent;
     for (const auto& stem : scan.stems)
@@ -69,7 +69,8 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
         for (const auto& name : group) joined += (joined.empty() ? "" : "／") + name;
         identical.insert(joined);
     }
-    for (const auto& joined : identical) scan.notes.push_back(stored(InspectionTexts::identicalContent, {joined}));
+    for (const auto& joined : identical)
+        scan.notes.push_back(stored(InspectionTexts::identicalContent, {joined}));
 }
 
 TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {

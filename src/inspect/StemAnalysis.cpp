@@ -58,9 +58,9 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
             start = frames;
         } else {
             stem.placement = stored(InspectionTexts::placementUnconfirmed);
-            stem.problems.push_back(stored(InspectionTexts::offsetOutOfRange,
-                                           {std::to_string(frames), std::to_string(limit),
-                                            std::to_string(ShowRules::longestSongMinutes)}));
+            stem.problems.push_back(
+                stored(InspectionTexts::offsetOutOfRange, {std::to_string(frames), std::to_string(limit),
+                                                           std::to_string(ShowRules::longestSongMinutes)}));
             return;
         }
     } else if (revision.bwfOrigin) {
@@ -92,8 +92,7 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     // is shown with U+FFFD in place of its stray bytes, and the stem cannot be exported under it.
     const auto rawName = url.filename().string();
     stem.sourceName = decodeUTF8Lossy(rawName);
-    if (stem.sourceName != rawName)
-        stem.problems.push_back(stored(InspectionTexts::nameNotUTF8));
+    if (stem.sourceName != rawName) stem.problems.push_back(stored(InspectionTexts::nameNotUTF8));
     const auto limit = ShowRules::longestSongFrames(project.sampleRate);
 
     std::optional<ShowProject::Placement> placement;
@@ -128,16 +127,18 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     if (!isUsable(walk, limit))
         return readFailure(
             std::move(stem),
-            stored(InspectionTexts::incompleteOrTooLong, {std::to_string(ShowRules::longestSongMinutes)}), false);
+            stored(InspectionTexts::incompleteOrTooLong, {std::to_string(ShowRules::longestSongMinutes)}),
+            false);
     const auto& format = *walk.format;
-    if (!isSupportedFormat(format))
-        stem.problems.push_back(stored(InspectionTexts::unsupportedEncoding));
+    if (!isSupportedFormat(format)) stem.problems.push_back(stored(InspectionTexts::unsupportedEncoding));
     if (static_cast<std::int64_t>(format.sampleRate) != project.sampleRate)
-        stem.problems.push_back(stored(InspectionTexts::sampleRateMismatch,
-                                       {std::to_string(format.sampleRate), std::to_string(project.sampleRate)}));
+        stem.problems.push_back(
+            stored(InspectionTexts::sampleRateMismatch,
+                   {std::to_string(format.sampleRate), std::to_string(project.sampleRate)}));
     if (patchRow && patchRow->ports.size() != format.channels)
-        stem.problems.push_back(stored(InspectionTexts::channelsMismatch,
-                                       {std::to_string(format.channels), std::to_string(patchRow->ports.size())}));
+        stem.problems.push_back(
+            stored(InspectionTexts::channelsMismatch,
+                   {std::to_string(format.channels), std::to_string(patchRow->ports.size())}));
 
     placeStart(stem, placement, revision, walk.bext, limit);
 
@@ -166,10 +167,10 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
                 static_cast<double>(format.sampleRate);
             char at[32];
             std::snprintf(at, sizeof at, "%.3f", seconds);
-            stem.problems.push_back(nonFinite->count() == 1
-                                        ? stored(InspectionTexts::oneNonFiniteSample, {at})
-                                        : stored(InspectionTexts::nonFiniteSamples,
-                                                 {std::to_string(nonFinite->count()), at}));
+            stem.problems.push_back(
+                nonFinite->count() == 1
+                    ? stored(InspectionTexts::oneNonFiniteSample, {at})
+                    : stored(InspectionTexts::nonFiniteSamples, {std::to_string(nonFinite->count()), at}));
         }
     }
     stem.frames = static_cast<std::int64_t>(*walk.sampleCount);

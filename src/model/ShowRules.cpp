@@ -8,14 +8,16 @@
 namespace oravi {
 
 bool ShowRules::isAllowedSampleRate(std::int64_t sampleRate) {
-    return std::find(allowedSampleRates.begin(), allowedSampleRates.end(), sampleRate) != allowedSampleRates.end();
+    return std::find(allowedSampleRates.begin(), allowedSampleRates.end(), sampleRate) !=
+           allowedSampleRates.end();
 }
 
 std::string ShowRules::allowedSampleRatesText() {
     const bool english = ShowLanguage::english();
     std::string text;
     for (std::size_t i = 0; i < allowedSampleRates.size(); ++i) {
-        if (i > 0) text += i + 1 < allowedSampleRates.size() ? (english ? ", " : "、") : (english ? " or " : "或");
+        if (i > 0)
+            text += i + 1 < allowedSampleRates.size() ? (english ? ", " : "、") : (english ? " or " : "或");
         char kilohertz[16];
         std::snprintf(kilohertz, sizeof kilohertz, "%g", static_cast<double>(allowedSampleRates[i]) / 1000.0);
         text += kilohertz;

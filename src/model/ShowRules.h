@@ -15,7 +15,9 @@ namespace ShowRules {
 
 // The longest song, and the longest stem or offset: 60 minutes, in frames at `sampleRate`.
 inline constexpr std::int64_t longestSongMinutes = 60;
-constexpr std::int64_t longestSongFrames(std::int64_t sampleRate) { return sampleRate * longestSongMinutes * 60; }
+constexpr std::int64_t longestSongFrames(std::int64_t sampleRate) {
+    return sampleRate * longestSongMinutes * 60;
+}
 
 // The sample rates a show may use: 44.1, 48, 88.2 and 96 kHz.
 inline constexpr std::array<std::int64_t, 4> allowedSampleRates{44100, 48000, 88200, 96000};

@@ -117,10 +117,11 @@ void validate(const ShowProject& project) {
             "This version supports 24, 25 and 30 fps non-drop references.");
     require(!project.songs.empty() && !project.setlist.empty(), "至少需要一首歌和一筆歌單項目。",
             "At least one song and one setlist entry are needed.");
-    require(project.songs.size() <= ShowRules::mostSongs && project.setlist.size() <= ShowRules::mostSongs, [] {
-        const auto most = std::to_string(ShowRules::mostSongs);
-        return uiText("單一工作單最多" + most + "首。", "A worksheet holds at most " + most + " songs.");
-    });
+    require(
+        project.songs.size() <= ShowRules::mostSongs && project.setlist.size() <= ShowRules::mostSongs, [] {
+            const auto most = std::to_string(ShowRules::mostSongs);
+            return uiText("單一工作單最多" + most + "首。", "A worksheet holds at most " + most + " songs.");
+        });
     checkIDs(idsOf(project.songs, &ShowProject::Song::id), {"歌曲", "Song"});
     checkIDs(idsOf(project.setlist, &ShowProject::SetEntry::id), {"歌單", "Setlist"});
     checkIDs(idsOf(project.patch, &ShowProject::Patch::role), {"輸出角色", "Output role"});

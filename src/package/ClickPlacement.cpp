@@ -4,9 +4,9 @@
 
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
-#include "wav/WAVFileHeaderReader.h"
 #include "package/PackageLayout.h"
 #include "package/PlayableFormat.h"
+#include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
 
@@ -28,7 +28,6 @@ std::vector<ClickPlacement> clickPlacements(const PlaybackTimeline& timeline) {
     }
     return placements;
 }
-
 
 PlaybackTimeline clickTimeline(const PlaybackTimeline& timeline) {
     auto clicks = timeline;

@@ -9,9 +9,9 @@
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "base/VisibleText.h"
+#include "package/PackageLayout.h"
 #include "package/PackageTables.h"
 #include "package/QuotedCSV.h"
-#include "package/PackageLayout.h"
 
 namespace oravi {
 

@@ -33,7 +33,7 @@ std::string songFolder(const std::string& entryID);
 inline constexpr const char* tempoMIDIName = "tempo.mid";
 inline constexpr const char* tempoJSONName = "tempo.json";
 std::string roleFileName(const std::string& role);  // "<role>.wav"
-std::string clickFileName();                         // "click.wav"
+std::string clickFileName();                        // "click.wav"
 // The files the package makes for every song beside its stems, in the order they are written:
 // tempo.mid, tempo.json, click.wav.
 std::vector<std::string> generatedFileNames();

@@ -85,9 +85,10 @@ std::vector<std::vector<std::string>> patchRows(const std::vector<ShowProject::P
             if (!ports.empty()) ports += '/';
             ports += std::to_string(port);
         }
-        const auto source = row.role == PackageLayout::ltcRole     ? std::string("reference only")
-                            : row.role == PackageLayout::clickRole ? "generated " + PackageLayout::clickFileName()
-                                                                   : std::string("stem by role");
+        const auto source = row.role == PackageLayout::ltcRole ? std::string("reference only")
+                            : row.role == PackageLayout::clickRole
+                                ? "generated " + PackageLayout::clickFileName()
+                                : std::string("stem by role");
         rows.push_back({row.role, rawValue(row.destination), ports, source});
     }
     return rows;

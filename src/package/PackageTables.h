@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "package/ShowManifest.h"
 #include "model/ShowProject.h"
+#include "package/ShowManifest.h"
 #include "tempo/SampleClock.h"
 
 namespace oravi {

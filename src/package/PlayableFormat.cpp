@@ -9,7 +9,8 @@ bool isPlayableInShow(const WAVParseResult& audio, std::int64_t songLength, std:
     if (!audio.format || !audio.dataOffset || audio.truncated || *audio.dataOffset == 0) return false;
     if (!audio.sampleCount || static_cast<std::int64_t>(*audio.sampleCount) != songLength) return false;
     const auto& format = *audio.format;
-    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != outputs) return false;
+    if (format.sampleRate != static_cast<std::uint64_t>(sampleRate) || format.channels != outputs)
+        return false;
     return isSupportedEncoding(format);
 }
 

@@ -11,9 +11,9 @@
 #include "base/Parallel.h"
 #include "model/ShowRules.h"
 #include "package/ManifestTables.h"
-#include "wav/WAVFileHeaderReader.h"
 #include "package/PackageLayout.h"
 #include "package/PlayableFormat.h"
+#include "wav/WAVFileHeaderReader.h"
 
 namespace oravi {
 
@@ -113,8 +113,9 @@ PlaybackTimeline PlaybackTimeline::load(const fs::path& url, ProgressObserver* p
     const auto manifestURL = timeline.root / PackageLayout::manifestFile;
     const auto bytes = boundedFile(manifestURL, manifestBound);
     // A key given twice would let two readers of the same manifest see different shows.
-    timeline.manifest = decodeJSONFile(
-        url / PackageLayout::manifestFile, [&] { return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>(); });
+    timeline.manifest = decodeJSONFile(url / PackageLayout::manifestFile, [&] {
+        return parseJSON(bytes, DuplicateKeys::refuse).get<ShowManifest>();
+    });
     const auto& manifest = timeline.manifest;
 
     checkPackage(manifest);

@@ -34,7 +34,8 @@ struct ShowManifest {
     std::string title;
     std::int64_t sampleRate = 0;
     std::int64_t timecodeFPS = 0;
-    std::map<std::string, std::string> media;  // package-relative path → SHA-256 (lower-case hex), all but show.json
+    std::map<std::string, std::string>
+        media;  // package-relative path → SHA-256 (lower-case hex), all but show.json
     std::vector<Entry> setlist;
     std::vector<ShowProject::Patch> patch;  // in port order
 };

@@ -1,8 +1,9 @@
 #include "package/UnlistedFiles.h"
-#include "package/PackageLayout.h"
 
 #include <algorithm>
 #include <filesystem>
+
+#include "package/PackageLayout.h"
 
 namespace oravi {
 

@@ -69,7 +69,9 @@ public:
     }
 
 private:
-    void need(std::uint64_t count) const { require(count <= remaining(), "MIDI資料不完整。", "The MIDI data is incomplete."); }
+    void need(std::uint64_t count) const {
+        require(count <= remaining(), "MIDI資料不完整。", "The MIDI data is incomplete.");
+    }
 
     std::span<const std::uint8_t> data_;
     std::size_t offset_ = 0;
@@ -86,20 +88,25 @@ void readMetaEvent(MIDIReader& track, std::int64_t tick, EventTables& tables, bo
     if (type == 0x51 && length == 3) {
         const std::int64_t value = track.be(3);
         const auto [stored, inserted] = tables.tempos.try_emplace(tick, value);
-        require(inserted || stored->second == value, "同一tick有衝突的MIDI速度。", "The MIDI file has two different tempos on one tick.");
+        require(inserted || stored->second == value, "同一tick有衝突的MIDI速度。",
+                "The MIDI file has two different tempos on one tick.");
     } else if (type == 0x58 && length == 4) {
         const std::int64_t numerator = track.be(1);
         const auto exponent = track.be(1);
         track.skip(2);  // MIDI clocks per click and 32nd notes per quarter: not part of the map
-        require(exponent < 7, "MIDI拍號分母超出支援範圍。", "A MIDI meter denominator is out of the supported range.");
+        require(exponent < 7, "MIDI拍號分母超出支援範圍。",
+                "A MIDI meter denominator is out of the supported range.");
         const MeterEvent meter{tick, numerator, std::int64_t{1} << exponent};
         const auto [stored, inserted] = tables.meters.try_emplace(tick, meter);
-        require(inserted || stored->second == meter, "同一tick有衝突的MIDI拍號。", "The MIDI file has two different meters on one tick.");
+        require(inserted || stored->second == meter, "同一tick有衝突的MIDI拍號。",
+                "The MIDI file has two different meters on one tick.");
     } else if (type == 0x2F && length == 0) {
-        require(track.remaining() == 0, "MIDI End of Track後還有資料。", "A MIDI track has data after its End of Track.");
+        require(track.remaining() == 0, "MIDI End of Track後還有資料。",
+                "A MIDI track has data after its End of Track.");
         endOfTrackSeen = true;
     } else if (type == 0x2F || type == 0x51 || type == 0x58) {
-        throw ShowError(uiText("MIDI tempo／meter事件長度不合法。", "A MIDI tempo or meter event has a wrong length."));
+        throw ShowError(
+            uiText("MIDI tempo／meter事件長度不合法。", "A MIDI tempo or meter event has a wrong length."));
     } else {
         track.skip(length);
     }
@@ -115,20 +122,23 @@ void readTrack(MIDIReader track, EventTables& tables) {
             return;
         }
         tick += track.vlq();
-        require(tick <= largestTick, "MIDI事件超出支援的tick範圍。", "A MIDI event lies beyond the supported tick range.");
+        require(tick <= largestTick, "MIDI事件超出支援的tick範圍。",
+                "A MIDI event lies beyond the supported tick range.");
 
         std::uint8_t status = track.peek();
         if (status >= 0x80) {
             track.skip(1);
         } else {
-            require(runningStatus != 0, "MIDI running status不合法。", "The MIDI file uses running status without a status byte.");
+            require(runningStatus != 0, "MIDI running status不合法。",
+                    "The MIDI file uses running status without a status byte.");
             status = runningStatus;
         }
 
         if (status <= 0xEF) {
             runningStatus = status;
             const std::size_t dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
-            for (std::size_t i = 0; i < dataBytes; ++i) require(track.be(1) < 0x80, "MIDI通道訊息不合法。", "A MIDI channel message is malformed.");
+            for (std::size_t i = 0; i < dataBytes; ++i)
+                require(track.be(1) < 0x80, "MIDI通道訊息不合法。", "A MIDI channel message is malformed.");
         } else if (status == 0xF0 || status == 0xF7) {
             track.skip(track.vlq());
             runningStatus = 0;
@@ -136,7 +146,8 @@ void readTrack(MIDIReader track, EventTables& tables) {
             readMetaEvent(track, tick, tables, endOfTrackSeen);
             runningStatus = 0;
         } else {
-            throw ShowError(uiText("MIDI事件類型不合法。", "The MIDI file holds an event of an unknown kind."));
+            throw ShowError(
+                uiText("MIDI事件類型不合法。", "The MIDI file holds an event of an unknown kind."));
         }
     }
 }
@@ -163,7 +174,8 @@ TempoMap TempoMap::readSMF(const std::vector<std::uint8_t>& bytes) {
         require(file.chunkTypeIs("MTrk"), "找不到MIDI軌。", "A MIDI track is missing.");
         readTrack(file.slice(file.be(4)), tables);
     }
-    require(file.remaining() == 0, "MIDI軌後仍有未宣告的資料。", "The MIDI file has data after its last track.");
+    require(file.remaining() == 0, "MIDI軌後仍有未宣告的資料。",
+            "The MIDI file has data after its last track.");
 
     tables.tempos.try_emplace(0, 500000);  // 120 quarter notes per minute
     tables.meters.try_emplace(0, MeterEvent{0, 4, 4});

@@ -10,9 +10,9 @@ namespace oravi {
 class WAVParseError : public std::exception {
 public:
     enum class Kind {
-        tooShort,        // fewer than 12 bytes: no room for the RIFF header
-        notRIFF,         // bytes 0-3 are not "RIFF"
-        notWAVE,         // bytes 8-11 are not "WAVE"
+        tooShort,  // fewer than 12 bytes: no room for the RIFF header
+        notRIFF,   // bytes 0-3 are not "RIFF"
+        notWAVE,   // bytes 8-11 are not "WAVE"
     };
 
     static WAVParseError tooShort() { return WAVParseError(Kind::tooShort); }

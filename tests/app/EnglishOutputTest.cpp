@@ -44,40 +44,49 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> table{
-        {"unrecognised role", [](ShowFixture& show) {
+        {"unrecognised role",
+         [](ShowFixture& show) {
              show.addStem("songs/a", "99 Kazoo.wav", test::pcmFormat(1, 48000, 16), 48000, std::nullopt, 5);
          }},
-        {"sample rate", [](ShowFixture& show) {
+        {"sample rate",
+         [](ShowFixture& show) {
              show.addStem("songs/a", "drums.wav", test::pcmFormat(2, 44100, 24), 44100);
              show.addStem("songs/a", "bass.wav", test::pcmFormat(1, 48000, 16), 48000, std::nullopt, 2);
          }},
-        {"8-bit stem and channel count", [](ShowFixture& show) {
+        {"8-bit stem and channel count",
+         [](ShowFixture& show) {
              show.addStem("songs/a", "drums.wav", test::pcmFormat(1, 48000, 8), 48000);
              show.addStem("songs/a", "bass.wav", test::pcmFormat(2, 48000, 16), 48000, std::nullopt, 2);
          }},
-        {"start not confirmed, offset out of range, named stem missing", [](ShowFixture& show) {
+        {"start not confirmed, offset out of range, named stem missing",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.revision().erase("commonStart");
              show.revision()["stems"] = {{"drums.wav", {{"frames", -5}}}, {"gone.wav", {{"role", "bass"}}}};
          }},
-        {"two stems of one role, identical content", [](ShowFixture& show) {
+        {"two stems of one role, identical content",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.addStem("songs/a", "bass 2.wav", test::pcmFormat(1, 48000, 16), 48000, std::nullopt, 2);
          }},
-        {"length, tempo and cue outside the audio", [](ShowFixture& show) {
+        {"length, tempo and cue outside the audio",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.revision()["lengthFrames"] = 24000;
-             show.revision()["tempo"]["tempos"].push_back({{"tick", 960000}, {"microsecondsPerQuarter", 400000}});
+             show.revision()["tempo"]["tempos"].push_back(
+                 {{"tick", 960000}, {"microsecondsPerQuarter", 400000}});
              show.revision()["cues"] = {{{"name", "Late"}, {"tick", 96000}}};
          }},
-        {"broken MIDI file", [](ShowFixture& show) {
+        {"broken MIDI file",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.revision().erase("tempo");
              show.revision()["midiFile"] = "tempo.mid";
              test::writeFile(show.path("songs/a/tempo.mid"), {'M', 'T', 'h', 'd', 0, 0});
          }},
         {"empty song folder", [](ShowFixture& show) { fs::create_directories(show.path("songs/a")); }},
-        {"overlap too long", [](ShowFixture& show) {
+        {"overlap too long",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.worksheet["setlist"].push_back({{"id", "e2"},
                                                   {"song", "a"},
@@ -85,7 +94,8 @@ const std::vector<Case>& cases() {
                                                   {"overlapFrames", 48000},
                                                   {"timecodeStartFrame", 1000}});
          }},
-        {"timecode blocks overlap", [](ShowFixture& show) {
+        {"timecode blocks overlap",
+         [](ShowFixture& show) {
              show.addDefaultStems("songs/a");
              show.worksheet["setlist"].push_back({{"id", "e2"},
                                                   {"song", "a"},
@@ -106,11 +116,12 @@ TEST_P(EnglishOutput, HoldsNoChineseText) {
     test::TempDir config;
     GetParam().prepare(show);
     show.save();
-    const std::map<std::string, std::optional<std::string>> english{{"ORAVI_SHOW_LANG", "en"},
-                                                                    {"XDG_CONFIG_HOME", config.path().string()}};
+    const std::map<std::string, std::optional<std::string>> english{
+        {"ORAVI_SHOW_LANG", "en"}, {"XDG_CONFIG_HOME", config.path().string()}};
     std::vector<std::vector<std::string>> runs{{"--inspect", show.worksheetPath().string()},
                                                {"--levels", show.worksheetPath().string()}};
-    if (GetParam().exportToo) runs.push_back({"--export", show.worksheetPath().string(), show.path("pkg").string()});
+    if (GetParam().exportToo)
+        runs.push_back({"--export", show.worksheetPath().string(), show.path("pkg").string()});
     for (const auto& arguments : runs) {
         const auto result = test::runProgram(test::velmoraProgram(), arguments, english);
         const auto printed = result.out + result.err;

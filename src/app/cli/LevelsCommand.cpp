@@ -1,5 +1,4 @@
 #include <algorithm>
-
 #include <cstdio>
 
 #include "app/cli/Commands.h"
@@ -113,7 +112,8 @@ void levels(const std::vector<std::string>& arguments, Console& console) {
                                                    : join(moves, uiText("，", ", "))));
     }
     const auto count = std::to_string(warnings);
-    console.printLine(uiText("共" + count + "個警告。", count + (warnings == 1 ? " warning." : " warnings.")));
+    console.printLine(
+        uiText("共" + count + "個警告。", count + (warnings == 1 ? " warning." : " warnings.")));
 }
 
 }  // namespace oravi::commands

@@ -5,9 +5,9 @@
 #include "app/cli/Operands.h"
 #include "base/ClockText.h"
 #include "base/Messages.h"
+#include "package/PackageLayout.h"
 #include "package/PlaybackTimeline.h"
 #include "package/UnlistedFiles.h"
-#include "package/PackageLayout.h"
 
 namespace oravi::commands {
 

@@ -74,9 +74,11 @@ QWidget* ShowWindow::detailFor(const ShowProject::SetEntry& entry, const Revisio
     std::vector<std::string> toFix;
     for (const auto* problem : model_.problemsOf(entry.id)) toFix.push_back(problem->text);
     if (!toFix.empty()) layout->addWidget(facts(ui("待修正", "To Fix"), toFix, content, orange.name()));
-    if (!scan.notes.empty())
-        layout->addWidget(
-            facts(ui("匯出調整", "Export Adjustments"), scan.notes, content, secondaryText.name()));
+    if (!scan.notes.empty()) {
+        std::vector<std::string> notes;
+        for (const auto& note : scan.notes) notes.push_back(ShowLabels::shown(note));
+        layout->addWidget(facts(ui("匯出調整", "Export Adjustments"), notes, content, secondaryText.name()));
+    }
     addStems(layout, content, scan);
     addTempoCuesAndOutputs(layout, content, scan);
     layout->addStretch();
@@ -194,8 +196,8 @@ QHBoxLayout* ShowWindow::stemRow(QWidget* content, const Stem& stem,
             texts->addWidget(route);
             break;
         }
-    if (levels && hasReading(*levels)) {
-        if (*levels) {
+    if (levels) {
+        if (*levels && hasReading(**levels)) {
             auto* numbers = label(q(levelsLine(**levels)), content);
             numbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             texts->addWidget(numbers);
