@@ -7,24 +7,37 @@
 
 namespace oravi::Velmora {
 
-namespace {
+bool SetlistRules::Block::overlaps(const Block& other) const {
+    return start < end && other.start < other.end && start < other.end && other.start < end;
+}
 
-struct Block {
-    std::int64_t start;
-    std::int64_t end;
-    bool overlaps(const Block& other) const {
-        return start < end && other.start < other.end && start < other.end && other.start < end;
-    }
-};
-
-}  // namespace
+std::vector<std::string> SetlistRules::place(const ShowProject::SetEntry& entry, const std::string& title,
+                                             std::int64_t length) {
+    std::vector<std::string> broken;
+    const auto overlap = entry.overlapFrames;
+    if (overlap != 0 && !(overlap < length && overlap < previousLength_))
+        broken.push_back(
+            uiText(title + "的尾音交疊須短於前後兩首。",
+                   "The overlap of \"" + title + "\" must be shorter than the songs before and after it."));
+    const auto timecodeFrames =
+        (length * project_.timecodeFPS + project_.sampleRate - 1) / project_.sampleRate;
+    const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
+    bool collides = block.end > project_.timecodeFPS * 86400;
+    for (const auto& earlier : claimed_) collides = collides || block.overlaps(earlier);
+    if (collides)
+        broken.push_back(
+            uiText(title + "的timecode區段重疊或超出24小時。",
+                   "The timecode block of \"" + title + "\" overlaps another one or runs past 24 hours."));
+    claimed_.push_back(block);
+    previousLength_ = length;
+    return broken;
+}
 
 std::vector<ScheduledSong> schedule(const LoadedShow& show) {
     const auto& project = show.project;
     validate(project);
     std::int64_t cursor = 0;
-    std::int64_t previousLength = 0;
-    std::vector<Block> claimed;
+    SetlistRules rules(project);
     std::vector<ScheduledSong> songs;
     for (std::size_t i = 0; i < project.setlist.size(); ++i) {
         const auto& entry = project.setlist[i];
@@ -33,32 +46,15 @@ std::vector<ScheduledSong> schedule(const LoadedShow& show) {
         if (!scan.problems.empty())
             throw ShowError(uiText(title + "／" + scan.revision.title, title + " / " + scan.revision.title) +
                             " · " + ShowLabels::shown(scan.problems.front()));
-        const auto overlap = entry.overlapFrames;
         const auto length = scan.songFrames;
-        require(overlap == 0 || (overlap < length && overlap < previousLength), [&] {
-            return uiText(
-                title + "的尾音交疊須短於前後兩首。",
-                "The overlap of \"" + title + "\" must be shorter than the songs before and after it.");
-        });
-        const auto startFrame = cursor - overlap;
+        if (const auto broken = rules.place(entry, title, length); !broken.empty())
+            throw ShowError(broken.front());
+        const auto startFrame = cursor - entry.overlapFrames;
         const auto endFrame = startFrame + length;
         cursor = endFrame;
 
-        const auto timecodeFrames =
-            (length * project.timecodeFPS + project.sampleRate - 1) / project.sampleRate;
-        const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
-        bool collides = block.end > project.timecodeFPS * 86400;
-        for (const auto& earlier : claimed) collides = collides || block.overlaps(earlier);
-        require(!collides, [&] {
-            return uiText(
-                title + "的timecode區段重疊或超出24小時。",
-                "The timecode block of \"" + title + "\" overlaps another one or runs past 24 hours.");
-        });
-        claimed.push_back(block);
-
         songs.push_back({static_cast<std::int64_t>(i + 1), entry, title, scan.revision.title, startFrame,
                          endFrame, scan.tempoLabel, PackageLayout::songFolder(entry.id), scan.stems});
-        previousLength = length;
     }
     return songs;
 }

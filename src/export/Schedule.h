@@ -1,6 +1,8 @@
 // Placing the setlist on one show timeline of sample frames, each song with its timecode block.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "inspect/LoadedShow.h"
@@ -10,6 +12,28 @@
 namespace oravi {
 
 namespace Velmora {
+
+// The rules an entry of the setlist must keep against the entries before it, taken in setlist order:
+// its tail overlap and its timecode block. The export refuses at the first broken rule; the window
+// lists every one.
+class SetlistRules {
+public:
+    explicit SetlistRules(const ShowProject& project) : project_(project) {}
+    // The messages of the rules `entry` breaks (none, one or two), in the current language; the
+    // entry then counts as placed, whatever it broke.
+    std::vector<std::string> place(const ShowProject::SetEntry& entry, const std::string& title,
+                                   std::int64_t length);
+
+private:
+    struct Block {
+        std::int64_t start;
+        std::int64_t end;
+        bool overlaps(const Block& other) const;
+    };
+    const ShowProject& project_;
+    std::int64_t previousLength_ = 0;
+    std::vector<Block> claimed_;
+};
 
 // Refuses the whole setlist when a scheduled revision has problems, an overlap is too long, or
 // timecode blocks collide or pass 24 hours.

@@ -2,18 +2,17 @@
 
 namespace oravi {
 
-std::string stored(const StoredText& text, const std::vector<std::string>& values) {
+std::string filledIn(std::string_view pattern, const std::vector<std::string>& values) {
     std::string result;
     std::size_t next = 0;
-    std::string_view rest = text.zh;
     while (true) {
-        const auto mark = rest.find("{}");
+        const auto mark = pattern.find("{}");
         if (mark == std::string_view::npos) break;
-        result.append(rest.substr(0, mark));
+        result.append(pattern.substr(0, mark));
         if (next < values.size()) result += values[next++];
-        rest.remove_prefix(mark + 2);
+        pattern.remove_prefix(mark + 2);
     }
-    result.append(rest);
+    result.append(pattern);
     return result;
 }
 

@@ -16,8 +16,12 @@ struct StoredText {
     std::string_view en;
 };
 
-// The Chinese form with `values` put in place of the "{}" marks, in order: what inspection stores.
-std::string stored(const StoredText& text, const std::vector<std::string>& values = {});
+// `pattern` with `values` put in place of its "{}" marks, in order.
+std::string filledIn(std::string_view pattern, const std::vector<std::string>& values);
+// The Chinese form with its values: what inspection stores.
+inline std::string stored(const StoredText& text, const std::vector<std::string>& values = {}) {
+    return filledIn(text.zh, values);
+}
 
 namespace InspectionTexts {
 

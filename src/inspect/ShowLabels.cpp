@@ -29,25 +29,11 @@ bool match(std::string_view pattern, std::string_view text, std::vector<std::str
     return false;
 }
 
-std::string filled(std::string_view pattern, const std::vector<std::string>& values) {
-    std::string result;
-    std::size_t next = 0;
-    while (true) {
-        const auto mark = pattern.find("{}");
-        if (mark == std::string_view::npos) break;
-        result.append(pattern.substr(0, mark));
-        if (next < values.size()) result += values[next++];
-        pattern.remove_prefix(mark + 2);
-    }
-    result.append(pattern);
-    return result;
-}
-
 std::optional<std::string> english(const std::string& text) {
     std::vector<std::string> values;
     for (const auto& known : InspectionTexts::all()) {
         values.clear();
-        if (match(known.zh, text, values)) return filled(known.en, values);
+        if (match(known.zh, text, values)) return filledIn(known.en, values);
     }
     return std::nullopt;
 }
