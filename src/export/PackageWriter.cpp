@@ -16,6 +16,7 @@
 #include "base/Messages.h"
 #include "base/Parallel.h"
 #include "base/PlatformError.h"
+#include "export/Schedule.h"
 #include "export/WaveWriter.h"
 #include "inspect/RevisionMIDI.h"
 #include "io/OutputFile.h"
