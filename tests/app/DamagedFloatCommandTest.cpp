@@ -97,7 +97,7 @@ TEST_P(DamagedFloat, IsAProblemAtInspectionTheExportRefusesAndNoLevelIsShown) {
         EXPECT_EQ(en.out, heading + "  To fix · bass.wav · " + c.english + "\n");
         EXPECT_EQ(zh.out, heading + "  待修正 · bass.wav · " + c.chinese + "\n");
         EXPECT_EQ(exported.status, 1);
-        EXPECT_EQ(exported.err, "Song A／Revision v1 · bass.wav · " + c.english + "\n");
+        EXPECT_EQ(exported.err, "Song A / Revision v1 · bass.wav · " + c.english + "\n");
         EXPECT_FALSE(fs::exists(out / "pkg"));
     }
 

@@ -66,7 +66,7 @@ TEST_F(DeceptiveNames, AStemNamedWithBytesThatAreNotUTF8IsAProblemOfItsRevision)
     const auto refused = exportTo(out / "pkg", "en");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
-              "Song A／Revision v1 · " + shown + " · The file name is not valid UTF-8. Rename the file.\n");
+              "Song A / Revision v1 · " + shown + " · The file name is not valid UTF-8. Rename the file.\n");
     EXPECT_TRUE(isValidUTF8(refused.err));
     EXPECT_FALSE(fs::exists(out / "pkg"));
 }

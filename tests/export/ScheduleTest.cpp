@@ -90,10 +90,12 @@ void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.label; }
 class Overlap : public ::testing::TestWithParam<OverlapCase> {};
 
 TEST_P(Overlap, ShorterThanBothNeighbours) {
-    test::ScopedLanguage en("en");  // the message has one text in every language
+    test::ScopedLanguage en("en");
     const auto loaded = show(GetParam().entries, 25);
     const auto last = "Song " + std::to_string(GetParam().entries.size());
-    EXPECT_EQ(failure(loaded), GetParam().passes ? "" : last + "的尾音交疊須短於前後兩首。");
+    EXPECT_EQ(failure(loaded), GetParam().passes
+                                   ? ""
+                                   : "The overlap of \"" + last + "\" must be shorter than the songs before and after it.");
 }
 
 // Timecode starts far apart so that only the overlap rule is under test.

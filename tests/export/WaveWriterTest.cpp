@@ -133,7 +133,7 @@ TEST_P(RIFFCapacity, LargestFileThatFitsAndOneFrameMore) {
         EXPECT_LT(layout.totalBytes - 8, std::uint64_t{1} << 32);
     } else {
         EXPECT_EQ(messageOf([&] { waveLayout(c.format, c.channels, c.depth, c.frames); }),
-                  "音軌超出RIFF容量。");
+                  "The track is too large for a RIFF WAV file.");
     }
 }
 
@@ -356,11 +356,11 @@ struct UnplaceableCase {
 class UnplaceableClicks : public ::testing::TestWithParam<UnplaceableCase> {};
 
 TEST_P(UnplaceableClicks, FailWithTheAdjacentClickMessage) {
-    test::ScopedLanguage language("en");  // a single text whatever the language
+    test::ScopedLanguage language("en");
     TempDir dir;
     const auto& c = GetParam();
     EXPECT_EQ(messageOf([&] { writeClick(dir / "click.wav", c.frames, c.rate, c.positions); }),
-              "相鄰click無法在目前取樣率分開。");
+              "Two clicks lie too close together to be told apart at this sample rate.");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 
 #include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
+#include "inspect/ShowLabels.h"
 #include "inspect/StemAnalysis.h"
 #include "support/Environment.h"
 #include "support/RestrictedChild.h"
@@ -520,14 +521,18 @@ TEST(StemProblemsText, NotRIFFStartsWithTheHeaderPrefixAndFailsTheRead) {
     EXPECT_EQ(stem.placement, "讀取失敗");
 }
 
-TEST(StemProblemsText, IncompleteDataIsTheOnlyBilingualStemText) {
+TEST(StemProblemsText, AreStoredInChineseAndShownInTheLanguageInForce) {
     test::TempDir dir;
     writeFile(dir / "pad.wav", test::wavFile(pcmFormat(1, 44100, 16), 0));
     auto r = revision();
     r.commonStart = true;
     test::ScopedLanguage en("en");
     const auto stem = Velmora::stem(dir / "pad.wav", r, project());
-    EXPECT_EQ(stem.problems, (std::vector<std::string>{unknownRole, incompleteEn}));
+    const std::string incomplete = "WAV資料不完整，或超出單軌60分鐘限制。";
+    EXPECT_EQ(stem.problems, (std::vector<std::string>{unknownRole, incomplete}));
+    EXPECT_EQ(ShowLabels::shown(incomplete), incompleteEn);
+    EXPECT_EQ(ShowLabels::shown("pad.wav · " + unknownRole),
+              "pad.wav · The output role was not recognised. Give the role in the worksheet.");
 }
 
 TEST(StemReadFailure, ClearsEveryMeasuredFieldAndTheNotes) {

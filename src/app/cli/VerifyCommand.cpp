@@ -4,6 +4,8 @@
 #include "app/cli/Commands.h"
 #include "app/cli/Operands.h"
 #include "base/ClockText.h"
+#include "base/LossyUTF8.h"
+#include "base/PlatformError.h"
 #include "base/Messages.h"
 #include "package/PackageLayout.h"
 #include "package/PlaybackTimeline.h"
@@ -48,8 +50,8 @@ std::set<std::string> differingFiles(const PlaybackTimeline& first, const Playba
 PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& console) {
     if (!oneOfTwo) return PlaybackTimeline::load(operandPath(operand), &console);
     const auto named = [&](const std::string& message) {
-        return ShowError(
-            uiText("演出包「" + operand + "」：" + message, "Package \"" + operand + "\": " + message));
+        const auto shown = decodeUTF8Lossy(operand);
+        return ShowError(uiText("演出包「" + shown + "」：" + message, "Package \"" + shown + "\": " + message));
     };
     try {
         return PlaybackTimeline::load(operandPath(operand), &console);
@@ -57,6 +59,8 @@ PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& consol
         throw;
     } catch (const std::filesystem::filesystem_error& failure) {
         throw named(fileSystemMessage(failure));
+    } catch (const PlatformError& failure) {
+        throw named(failure.inCurrentLanguage());
     } catch (const std::exception& failure) {
         throw named(failure.what());
     }
@@ -67,7 +71,7 @@ PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& consol
 PlaybackTimeline verified(const std::string& operand, bool oneOfTwo, Console& console) {
     auto timeline = load(operand, oneOfTwo, console);
     console.printLine(summary(timeline));
-    auto folder = operand;
+    auto folder = decodeUTF8Lossy(operand);
     if (!folder.ends_with('/')) folder += '/';
     for (const auto& path : unlistedFiles(timeline))
         console.printLine(
