@@ -93,9 +93,10 @@ TEST_P(Overlap, ShorterThanBothNeighbours) {
     test::ScopedLanguage en("en");
     const auto loaded = show(GetParam().entries, 25);
     const auto last = "Song " + std::to_string(GetParam().entries.size());
-    EXPECT_EQ(failure(loaded), GetParam().passes
-                                   ? ""
-                                   : "The overlap of \"" + last + "\" must be shorter than the songs before and after it.");
+    EXPECT_EQ(failure(loaded),
+              GetParam().passes
+                  ? ""
+                  : "The overlap of \"" + last + "\" must be shorter than the songs before and after it.");
 }
 
 // Timecode starts far apart so that only the overlap rule is under test.

@@ -50,7 +50,7 @@ TEST_F(ShowCheck, ASchedulingFaultIsShownOnItsEntryAndStopsExportBeforeAnyoneTri
     const auto& problem = model.problems().front();
     EXPECT_EQ(problem.entry, "e2");
     EXPECT_TRUE(problem.scheduling);
-    EXPECT_EQ(problem.text, "The timecode block of Song B overlaps another or runs past 24 hours.");
+    EXPECT_EQ(problem.text, "The timecode block of \"Song B\" overlaps another one or runs past 24 hours.");
     EXPECT_TRUE(model.problemsOf("e1").empty());
     EXPECT_EQ(model.problemsOf("e2").size(), 1u);
     for (const auto action : {WindowAction::exportShow, WindowAction::importShow, WindowAction::editSong,

@@ -52,7 +52,7 @@ TEST_P(TrustView, ASchedulingFaultIsOnItsRowInTheProblemsListAndDisablesExport) 
     CollidingShow show;
     loadShow(show.worksheetPath());
     const auto problem = text("Song B的timecode區段重疊或超出24小時。",
-                              "The timecode block of Song B overlaps another or runs past 24 hours.");
+                              "The timecode block of \"Song B\" overlaps another one or runs past 24 hours.");
     EXPECT_EQ(static_cast<SetlistStatus>(setlist()->item(0)->data(setlistStatusRole).toInt()),
               SetlistStatus::passed);
     EXPECT_EQ(static_cast<SetlistStatus>(setlist()->item(1)->data(setlistStatusRole).toInt()),

@@ -5,8 +5,8 @@
 #include "app/cli/Operands.h"
 #include "base/ClockText.h"
 #include "base/LossyUTF8.h"
-#include "base/PlatformError.h"
 #include "base/Messages.h"
+#include "base/PlatformError.h"
 #include "package/PackageLayout.h"
 #include "package/PlaybackTimeline.h"
 #include "package/UnlistedFiles.h"
@@ -51,7 +51,8 @@ PlaybackTimeline load(const std::string& operand, bool oneOfTwo, Console& consol
     if (!oneOfTwo) return PlaybackTimeline::load(operandPath(operand), &console);
     const auto named = [&](const std::string& message) {
         const auto shown = decodeUTF8Lossy(operand);
-        return ShowError(uiText("演出包「" + shown + "」：" + message, "Package \"" + shown + "\": " + message));
+        return ShowError(
+            uiText("演出包「" + shown + "」：" + message, "Package \"" + shown + "\": " + message));
     };
     try {
         return PlaybackTimeline::load(operandPath(operand), &console);
