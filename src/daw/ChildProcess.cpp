@@ -96,7 +96,13 @@ void launchDetached(const std::filesystem::path& program, const std::vector<std:
     if (middle == 0) {
         ::setsid();
         const pid_t child = ::fork();
-        if (child != 0) ::_exit(child < 0 ? 1 : 0);
+        if (child < 0) {
+            // The program never started: say why, as a failed exec does.
+            const int error = errno;
+            [[maybe_unused]] auto ignored = ::write(report.write.get(), &error, sizeof error);
+            ::_exit(1);
+        }
+        if (child != 0) ::_exit(0);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -158,22 +164,6 @@ int waitForExit(pid_t pid) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void stopProcess(pid_t pid, std::chrono::milliseconds grace) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;
-    ::kill(pid, SIGTERM);
-    // A program that ignores the request is killed after the grace period; either way it is
-    // reaped, so no zombie stays behind.
-    const auto until = std::chrono::steady_clock::now() + grace;
-    while (std::chrono::steady_clock::now() < until) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
 }  // namespace oravi

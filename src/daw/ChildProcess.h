@@ -60,7 +60,4 @@ void launchDetached(const std::filesystem::path& program, const std::vector<std:
 // Waits for the process and returns its exit status (128 + signal when killed).
 int waitForExit(pid_t pid);
 
-// Asks the process to end (SIGTERM), kills it when it has not ended after `grace`, and reaps it.
-void stopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(2));
-
 }  // namespace oravi
