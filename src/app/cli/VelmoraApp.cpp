@@ -18,47 +18,60 @@ namespace oravi::VelmoraApp {
 
 namespace {
 
-void checkCount(bool accepted, const char* zh, const char* en) { require(accepted, uiText(zh, en)); }
+// One command: its keyword, the argument counts it accepts (keyword included), its usage text and
+// what runs it. The list is the one place a command is known.
+struct Command {
+    const char* keyword;
+    bool (*acceptsCount)(std::size_t);
+    const char* usageZH;
+    const char* usageEN;
+    void (*run)(const std::vector<std::string>&, commands::Console&);
+};
 
-void dispatch(const std::vector<std::string>& arguments, commands::Console& console) {
-    const auto& keyword = arguments.front();
-    const auto count = arguments.size();
-    if (keyword == "--handoff") {
-        checkCount(count == 4 || count == 6,
-                   "用法：Velmora --handoff 目標 演出包 輸出資料夾 [原演出包 歌曲ID]",
-                   "Usage: Velmora --handoff target package output-folder [earlier-package song-id]");
-        commands::handoff(arguments, console);
-    } else if (keyword == "--to-daw") {
-        checkCount(count == 3 || count == 4, "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]",
-                   "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]");
-        commands::toDAW(arguments, console);
-    } else if (keyword == "--verify") {
-        checkCount(count == 2 || count == 3, "用法：Velmora --verify 演出包 [另一個演出包]",
-                   "Usage: Velmora --verify package [other-package]");
-        commands::verify(arguments, console);
-    } else if (keyword == "--conform") {
-        checkCount(
-            count == 6, "用法：Velmora --conform 工作單 歌曲ID 版本ID 新版本資料夾 新工作單",
-            "Usage: Velmora --conform worksheet song-id revision-id new-revision-folder new-worksheet");
-        commands::conform(arguments, console);
-    } else if (keyword == "--levels") {
-        checkCount(count >= 2, "用法：Velmora --levels 來源或--demo [項目=版本]",
-                   "Usage: Velmora --levels source|--demo [entry=revision]");
-        commands::levels(arguments, console);
-    } else {
-        checkCount(count >= 2, "用法：Velmora --inspect 來源或--demo；--export 來源或--demo 輸出 [項目=版本]",
-                   "Usage: Velmora --inspect source|--demo; --export source|--demo output [entry=revision]");
-        if (keyword == "--inspect") {
-            commands::inspect(arguments, console);
-        } else {
-            commands::exportShow(arguments, console);
-        }
-    }
+// The worksheet commands share one usage text; it names --demo, and --tour is accepted too.
+constexpr const char* worksheetUsageZH =
+    "用法：Velmora --inspect 來源或--demo；--export 來源或--demo 輸出 [項目=版本]";
+constexpr const char* worksheetUsageEN =
+    "Usage: Velmora --inspect source|--demo; --export source|--demo output [entry=revision]";
+
+const std::vector<Command>& commandList() {
+    // In the order the usage and the no-window line name them.
+    static const std::vector<Command> list{
+        {"--inspect", [](std::size_t count) { return count >= 2; }, worksheetUsageZH, worksheetUsageEN,
+         commands::inspect},
+        {"--export", [](std::size_t count) { return count >= 2; }, worksheetUsageZH, worksheetUsageEN,
+         commands::exportShow},
+        {"--levels", [](std::size_t count) { return count >= 2; },
+         "用法：Velmora --levels 來源或--demo [項目=版本]",
+         "Usage: Velmora --levels source|--demo [entry=revision]", commands::levels},
+        {"--verify", [](std::size_t count) { return count == 2 || count == 3; },
+         "用法：Velmora --verify 演出包 [另一個演出包]", "Usage: Velmora --verify package [other-package]",
+         commands::verify},
+        {"--conform", [](std::size_t count) { return count == 6; },
+         "用法：Velmora --conform 工作單 歌曲ID 版本ID 新版本資料夾 新工作單",
+         "Usage: Velmora --conform worksheet song-id revision-id new-revision-folder new-worksheet",
+         commands::conform},
+        {"--to-daw", [](std::size_t count) { return count == 3 || count == 4; },
+         "用法：Velmora --to-daw 演出包 DAW工作資料夾 [歌曲項目ID]",
+         "Usage: Velmora --to-daw package DAW-folder [setlist-entry-id]", commands::toDAW},
+        {"--handoff", [](std::size_t count) { return count == 4 || count == 6; },
+         "用法：Velmora --handoff 目標 演出包 輸出資料夾 [原演出包 歌曲ID]",
+         "Usage: Velmora --handoff target package output-folder [earlier-package song-id]",
+         commands::handoff},
+    };
+    return list;
 }
 
-bool isCommand(const std::string& keyword) {
-    return keyword == "--handoff" || keyword == "--to-daw" || keyword == "--inspect" ||
-           keyword == "--export" || keyword == "--verify" || keyword == "--levels" || keyword == "--conform";
+const Command* commandFor(const std::string& keyword) {
+    for (const auto& command : commandList())
+        if (keyword == command.keyword) return &command;
+    return nullptr;
+}
+
+// The count is checked before anything else of the command.
+void dispatch(const Command& command, const std::vector<std::string>& arguments, commands::Console& console) {
+    require(command.acceptsCount(arguments.size()), uiText(command.usageZH, command.usageEN));
+    command.run(arguments, console);
 }
 
 // A standard stream that was closed when we started is held by /dev/null opened for reading, so a
@@ -77,7 +90,8 @@ void holdClosedStandardStreams() {
 }  // namespace
 
 std::optional<int> runCommand(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || !isCommand(arguments.front())) return std::nullopt;
+    const auto* command = arguments.empty() ? nullptr : commandFor(arguments.front());
+    if (!command) return std::nullopt;
     holdClosedStandardStreams();
     // A reader that goes away makes a write fail with EPIPE, which is reported, instead of killing
     // the process half-way through a line.
@@ -95,7 +109,7 @@ std::optional<int> runCommand(const std::vector<std::string>& arguments) {
         return 1;
     };
     try {
-        dispatch(arguments, console);
+        dispatch(*command, arguments, console);
         return 0;
     } catch (const std::filesystem::filesystem_error& failure) {
         return failed(commands::fileSystemMessage(failure));
@@ -110,13 +124,16 @@ int main(int argc, char** argv, const WindowStart& startWindow) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const auto status = runCommand(arguments)) return *status;
     if (startWindow) return startWindow(argc, argv);
-    std::cerr
-        << uiText(
-               "此版本沒有視窗；請使用 --inspect、--export、--levels、--verify、--conform、--to-daw 或 "
-               "--handoff。",
-               "This build has no window; use --inspect, --export, --levels, --verify, --conform, --to-daw "
-               "or --handoff.")
-        << '\n';
+    // "--inspect, --export … or --handoff", from the one list of commands.
+    std::string zh, en;
+    const auto& list = commandList();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const bool last = i + 1 == list.size();
+        zh += (i == 0 ? "" : last ? " 或 " : "、") + std::string(list[i].keyword);
+        en += (i == 0 ? "" : last ? " or " : ", ") + std::string(list[i].keyword);
+    }
+    std::cerr << uiText("此版本沒有視窗；請使用 " + zh + "。", "This build has no window; use " + en + ".")
+              << '\n';
     return 1;
 }
 
