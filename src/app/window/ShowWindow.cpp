@@ -27,6 +27,7 @@
 #include "app/window/ProblemsPanel.h"
 #include "app/window/ProgressLine.h"
 #include "app/window/SetlistRow.h"
+#include "app/window/ShowTimeline.h"
 #include "app/window/WindowColours.h"
 #include "app/window/WindowWidgets.h"
 #include "base/GuardedFiles.h"
@@ -127,7 +128,13 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     split->addWidget(detail_);
     split->setStretchFactor(1, 1);
     split->setSizes({317, 733});
-    body_->addWidget(split);
+    // The whole show above the setlist and the detail; the split below keeps what is left.
+    auto* showAndSong = new QSplitter(Qt::Vertical, body_);
+    showAndSong->addWidget(new ShowTimeline(model_, showAndSong));
+    showAndSong->addWidget(split);
+    showAndSong->setStretchFactor(1, 1);
+    showAndSong->setChildrenCollapsible(false);
+    body_->addWidget(showAndSong);
     column->addWidget(body_, 1);
 
     auto* footer = new QWidget(content);
