@@ -102,7 +102,17 @@ void TimelineCanvas::setScale(double pixelsPerSecond, double anchor) {
     viewport()->update();
 }
 
-void TimelineCanvas::zoom(double factor) { setScale(pixelsPerSecond_ * factor, viewport()->width() / 2.0); }
+void TimelineCanvas::zoom(double factor) {
+    // About the selected block when it is in view, so it stays there; otherwise about the middle.
+    auto anchor = viewport()->width() / 2.0;
+    const auto& selection = model_.selection();
+    if (const auto* block = selection ? plan_.blockOf(*selection) : nullptr) {
+        const auto rect = geometry().blockRect(*block);
+        const auto centre = toViewport(rect.x + rect.width / 2, 0).x();
+        if (centre >= 0 && centre < viewport()->width()) anchor = centre;
+    }
+    setScale(pixelsPerSecond_ * factor, anchor);
+}
 
 void TimelineCanvas::fitWholeShow() {
     fitting_ = true;
@@ -217,9 +227,9 @@ QString TimelineCanvas::tooltipAt(const QPoint& point) const {
                        seconds3(block.endFrame - block.startFrame, rate) + " s\ntimecode " +
                        timecodeText(block.timecodeStart, fps) + " – " + timecodeText(block.timecodeEnd, fps);
     if (block.overlapFrames > 0)
-        text += "\n" + uiText("與前一首尾音交疊" + seconds3(block.overlapFrames, rate) + "秒",
-                              "Overlaps the previous song's tail by " + seconds3(block.overlapFrames, rate) + " s");
-    for (const auto* problem : model_.problemsOf(block.entryID)) text += "\n" + problem->text;
+        text.append(1, '\n').append(uiText("與前一首尾音交疊" + seconds3(block.overlapFrames, rate) + "秒",
+                              "Overlaps the previous song's tail by " + seconds3(block.overlapFrames, rate) + " s"));
+    for (const auto* problem : model_.problemsOf(block.entryID)) text.append(1, '\n').append(problem->text);
     return q(text);
 }
 
@@ -231,8 +241,10 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     const double fromX = contentX(area.left());
     const double toX = contentX(area.right() + 1);
-    paintBlocks(painter, fromX, toX);
+    const auto blocks = visibleBlocks(fromX, toX);
+    paintBlockFills(painter, blocks);
     paintCues(painter, fromX, toX, false);
+    paintBlockLabels(painter, blocks);
     // The ruler stays on top while the lanes scroll up and down under it.
     painter.resetTransform();
     painter.translate(-horizontalScrollBar()->value(), 0);
@@ -247,11 +259,11 @@ void TimelineCanvas::paintRuler(QPainter& painter, double fromX, double toX) con
     painter.setPen(TimelineColours::border);
     painter.drawLine(QPointF(fromX, TimelineGeometry::rulerHeight - 0.5),
                      QPointF(toX, TimelineGeometry::rulerHeight - 0.5));
-    const auto font = smaller(painter.font());
+    const auto font = smaller(this->font());
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const auto line = metrics.height();
-    // Labels start right of their tick; one that would run into the next is left out.
+    // Labels start right of their tick, so the ticks left of the area may reach into it.
     for (const auto& tick : shape.ticks(fromX - TimelineGeometry::minTickSpacing, toX)) {
         painter.setPen(TimelineColours::border);
         painter.drawLine(QPointF(tick.x, TimelineGeometry::rulerHeight - 8), QPointF(tick.x, TimelineGeometry::rulerHeight));
@@ -264,22 +276,24 @@ void TimelineCanvas::paintRuler(QPainter& painter, double fromX, double toX) con
     paintCues(painter, fromX, toX, true);
 }
 
-void TimelineCanvas::paintBlocks(QPainter& painter, double fromX, double toX) const {
+std::vector<std::size_t> TimelineCanvas::visibleBlocks(double fromX, double toX) const {
     const auto shape = geometry();
-    const auto selection = model_.selection();
     const auto reach = static_cast<std::int64_t>(
         std::ceil(TimelineGeometry::minBlockWidth * static_cast<double>(plan_.sampleRate) / shape.pixelsPerSecond()));
     auto visible = plan_.blocksBetween(shape.frameAt(fromX) - reach, shape.frameAt(toX) + 1);
     // A song of no known length goes on top of the song that starts where it stands.
     std::stable_partition(visible.begin(), visible.end(),
                           [&](std::size_t index) { return !plan_.blocks[index].empty(); });
-    const auto font = painter.font();
-    const auto small = smaller(font);
-    const QFontMetricsF metrics(font);
-    const QFontMetricsF smallMetrics(small);
-    const auto rate = plan_.sampleRate;
-    const auto isSelected = [&](const TimelineBlock& block) { return selection && *selection == block.entryID; };
-    // Fills first, then the overlaps hatched across them, then frames and texts on top.
+    return visible;
+}
+
+bool TimelineCanvas::isSelected(const TimelineBlock& block) const {
+    const auto& selection = model_.selection();
+    return selection && *selection == block.entryID;
+}
+
+void TimelineCanvas::paintBlockFills(QPainter& painter, const std::vector<std::size_t>& visible) const {
+    const auto shape = geometry();
     for (const auto index : visible) {
         const auto& block = plan_.blocks[index];
         auto fill = block.hasProblems ? TimelineColours::problemFill : TimelineColours::blockFill;
@@ -297,40 +311,60 @@ void TimelineCanvas::paintBlocks(QPainter& painter, double fromX, double toX) co
         band.setBottom(std::max(band.bottom(), previous.y + previous.height));
         painter.fillRect(band, QBrush(TimelineColours::overlap, Qt::BDiagPattern));
     }
+}
+
+void TimelineCanvas::paintBlockLabels(QPainter& painter, const std::vector<std::size_t>& visible) const {
+    const auto shape = geometry();
+    const auto font = this->font();
+    const auto small = smaller(font);
+    const QFontMetricsF metrics(font);
+    const QFontMetricsF smallMetrics(small);
+    const auto rate = plan_.sampleRate;
+    const auto viewLeft = contentX(0);
     for (const auto index : visible) {
         const auto& block = plan_.blocks[index];
         const auto rect = toQt(shape.blockRect(block));
         const auto selected = isSelected(block);
-        painter.setPen(QPen(selected ? TimelineColours::accent : (block.hasProblems ? TimelineColours::warning
-                                                                                   : TimelineColours::border),
+        painter.setPen(QPen(selected ? TimelineColours::accent
+                                     : (block.hasProblems ? TimelineColours::warning : TimelineColours::border),
                             selected ? 2.0 : 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
-        if (rect.width() < 24) continue;
-        const auto textWidth = rect.width() - 8;
-        const auto textColour = block.hasProblems ? TimelineColours::warning : TimelineColours::text;
-        painter.setPen(textColour);
+        // The text keeps clear of the hatched overlap, and in view while the block runs off the left.
+        auto left = std::max(rect.left(), viewLeft);
+        if (const auto shared = shape.overlapRect(block); shared && rect.right() - (shared->x + shared->width) >= 80)
+            left = std::max(left, shared->x + shared->width);
+        const auto textWidth = rect.right() - left - 8;
+        if (textWidth < 8) continue;
+        painter.setPen(block.hasProblems ? TimelineColours::warning : TimelineColours::text);
         painter.setFont(font);
-        const auto name = q(std::to_string(block.index + 1) + "  " + block.title);
-        painter.drawText(QPointF(rect.left() + 4, rect.top() + 3 + metrics.ascent()),
+        const auto number = QString::number(block.index + 1);
+        const auto name = number + "  " + q(block.title);
+        // Too narrow for a readable part of the title: the position alone says which song it is.
+        if (metrics.horizontalAdvance(name) > textWidth && textWidth < 64) {
+            if (metrics.horizontalAdvance(number) <= textWidth)
+                painter.drawText(QPointF(left + 4, rect.top() + 3 + metrics.ascent()), number);
+            continue;
+        }
+        painter.drawText(QPointF(left + 4, rect.top() + 3 + metrics.ascent()),
                          metrics.elidedText(name, Qt::ElideRight, textWidth));
         painter.setFont(small);
         painter.setPen(block.hasProblems ? TimelineColours::warning : TimelineColours::secondary);
         const auto detail = q(timecodeText(block.timecodeStart, plan_.timecodeFPS) + " · " +
                               seconds3(block.endFrame - block.startFrame, rate) + " s");
-        painter.drawText(QPointF(rect.left() + 4, rect.top() + 3 + metrics.height() + smallMetrics.ascent()),
+        painter.drawText(QPointF(left + 4, rect.top() + 3 + metrics.height() + smallMetrics.ascent()),
                          smallMetrics.elidedText(detail, Qt::ElideRight, textWidth));
     }
-    painter.setFont(font);
 }
 
 void TimelineCanvas::paintCues(QPainter& painter, double fromX, double toX, bool heads) const {
     const auto shape = geometry();
     const auto rate = static_cast<double>(plan_.sampleRate);
+    // Names reach up to 200 pixels right of their cue.
     const auto slack = static_cast<std::int64_t>(200 * rate / shape.pixelsPerSecond());
     const auto [first, last] = plan_.cuesBetween(shape.frameAt(fromX) - slack, shape.frameAt(toX) + 1);
     const auto top = TimelineGeometry::rulerHeight;
-    const auto font = smaller(painter.font());
+    const auto font = smaller(this->font());
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const auto lanesBottom = shape.contentHeight();
@@ -338,7 +372,7 @@ void TimelineCanvas::paintCues(QPainter& painter, double fromX, double toX, bool
         const auto& cue = plan_.cues[i];
         const auto x = shape.x(cue.frame);
         if (!heads) {
-            painter.setPen(QPen(TimelineColours::cue, 1.0));
+            painter.setPen(QPen(TimelineColours::cueLine, 1.0));
             painter.drawLine(QPointF(x, TimelineGeometry::lanesTop()), QPointF(x, lanesBottom));
             continue;
         }
@@ -349,11 +383,11 @@ void TimelineCanvas::paintCues(QPainter& painter, double fromX, double toX, bool
         head.closeSubpath();
         painter.fillPath(head, TimelineColours::cue);
         // The name, as far as the next cue leaves room for it.
-        const auto room = (i + 1 < plan_.cues.size() ? shape.x(plan_.cues[i + 1].frame) : x + 200) - x - 10;
+        const auto room =
+            (i + 1 < plan_.cues.size() ? shape.x(plan_.cues[i + 1].frame) : shape.contentWidth()) - x - 10;
         if (room < 24) continue;
         painter.setPen(TimelineColours::secondary);
-        painter.drawText(QPointF(x + 6, top + 1 + metrics.ascent()),
-                         metrics.elidedText(q(cue.name), Qt::ElideRight, room));
+        painter.drawText(QPointF(x + 6, top + metrics.ascent()), metrics.elidedText(q(cue.name), Qt::ElideRight, room));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/window/ShowWindowModel.h"
 #include "app/window/TimelineGeometry.h"
@@ -57,7 +58,10 @@ private:
     void selectNeighbour(int step);
     QString tooltipAt(const QPoint& point) const;
     void paintRuler(QPainter& painter, double fromX, double toX) const;
-    void paintBlocks(QPainter& painter, double fromX, double toX) const;
+    std::vector<std::size_t> visibleBlocks(double fromX, double toX) const;
+    bool isSelected(const TimelineBlock& block) const;
+    void paintBlockFills(QPainter& painter, const std::vector<std::size_t>& visible) const;
+    void paintBlockLabels(QPainter& painter, const std::vector<std::size_t>& visible) const;
     void paintCues(QPainter& painter, double fromX, double toX, bool heads) const;
 
     ShowWindowModel& model_;

@@ -20,5 +20,6 @@ inline const QColor accent(0x1F, 0x5F, 0xA8);  // the selected block's frame
 inline const QColor border(0x7A, 0x85, 0x94);  // 3:1 on the fills: a block's edge is seen
 inline const QColor overlap(0x7A, 0x85, 0x94);
 inline const QColor cue(0x5F, 0x5F, 0x64);
+inline const QColor cueLine(0xA8, 0xB0, 0xBC);  // light: the block texts it crosses stay readable
 
 }  // namespace oravi::TimelineColours

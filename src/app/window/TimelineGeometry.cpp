@@ -28,14 +28,14 @@ constexpr double widestContent = 1.0e9;
 }  // namespace
 
 std::string timecodeText(std::int64_t timecodeFrame, std::int64_t timecodeFPS) {
-    if (timecodeFrame < 0) return "-" + smpteNonDrop(-timecodeFrame, timecodeFPS);
-    return smpteNonDrop(timecodeFrame, timecodeFPS);
+    std::string text = timecodeFrame < 0 ? "-" : "";
+    return text.append(smpteNonDrop(timecodeFrame < 0 ? -timecodeFrame : timecodeFrame, timecodeFPS));
 }
 
 std::string showClockText(std::int64_t frame, std::int64_t sampleRate) {
     const auto seconds = floorDivide(frame, sampleRate);
-    if (seconds < 0) return "-" + clockText(-seconds);
-    return clockText(seconds);
+    std::string text = seconds < 0 ? "-" : "";
+    return text.append(clockText(seconds < 0 ? -seconds : seconds));
 }
 
 TimelineGeometry::TimelineGeometry(const TimelinePlan& plan, double pixelsPerSecond)
