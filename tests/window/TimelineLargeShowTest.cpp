@@ -64,6 +64,15 @@ TEST_F(WindowView, TheTimelineOfAFiveHundredSongShowDrawsScrollsAndSelectsWithou
     auto* canvas = window.findChild<ShowTimeline*>()->canvas();
     ASSERT_EQ(canvas->plan().blocks.size(), 500u);
 
+    // What the timeline adds to every change the window draws, next to the whole window's redraw.
+    const auto refreshMilliseconds = [](const std::function<void()>& refresh) {
+        QElapsedTimer clock;
+        clock.start();
+        refresh();
+        return clock.nsecsElapsed() / 1.0e6;
+    };
+    const auto timelineRefresh = refreshMilliseconds([&] { window.findChild<ShowTimeline*>()->refresh(); });
+    const auto windowRefresh = refreshMilliseconds([&] { window.refresh(); });
     QElapsedTimer planning;
     planning.start();
     const auto plan = planTimeline(*model.show(), model.problems());
@@ -99,9 +108,10 @@ TEST_F(WindowView, TheTimelineOfAFiveHundredSongShowDrawsScrollsAndSelectsWithou
         EXPECT_EQ(model.selection(), plan.blocks[next].entryID);
         EXPECT_EQ(list->currentRow(), static_cast<int>(next));
     }
-    std::cout << "500-song timeline: plan " << planMilliseconds << " ms, paint " << wholeShow
-              << " us whole show, " << zoomedIn << " us zoomed in; longest hold scrolling " << scrolling
-              << " ms, selecting " << selecting << " ms\n";
+    std::cout << "500-song timeline: refresh " << timelineRefresh << " ms (window " << windowRefresh
+              << " ms), plan " << planMilliseconds << " ms, paint " << wholeShow << " us whole show, "
+              << zoomedIn << " us zoomed in; longest hold scrolling " << scrolling << " ms, selecting "
+              << selecting << " ms\n";
     // Generous bounds for a loaded CI machine (and the sanitizers); the figures above are the measure.
     EXPECT_LT(scrolling, 500);
     EXPECT_LT(selecting, 500);

@@ -136,8 +136,8 @@ TEST(TimelinePlan, CuesLieOnTheShowClockAndCarryTheirSongsTimecode) {
 
 // The quick look-up of visible blocks finds exactly what looking at every block finds.
 TEST(TimelinePlan, VisibleBlocksAreExactlyThoseThatShareFramesWithTheView) {
-    const auto show = memoryShow(
-        {{48000}, {96000, 60000}, {10}, {0}, {48000}, {200000, 40000}, {48000, 47000}, {48000}});
+    const auto show =
+        memoryShow({{48000}, {96000, 60000}, {10}, {0}, {48000}, {200000, 40000}, {48000, 47000}, {48000}});
     const auto plan = planTimeline(show, {});
     for (std::int64_t from = plan.firstFrame - 1000; from < plan.lastFrame + 1000; from += 3333) {
         for (const std::int64_t span : {1, 500, 24000, 400000}) {

@@ -61,15 +61,24 @@ TEST_F(TimelineView, TheDemoShowsEverySongItsCuesAndTheShowLengthInBothLanguages
     const auto clock = showClockText(end, 48000);
     const auto timecode = timecodeText(timecodeLength(end, 48000, 25), 25);
     EXPECT_TRUE(showsText(*timeline(), "演出時間軸"));
-    EXPECT_EQ(lengthText(), QString::fromStdString("全場長度" + clock + " · " + timecode + " @ 25 fps · 3首"));
+    EXPECT_EQ(lengthText(),
+              QString::fromStdString("全場長度" + clock + " · " + timecode + " @ 25 fps · 3首"));
     // All three blocks are in view at once.
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(canvas()->viewport()->rect().contains(blockOnScreen(i))) << i;
     screenshot(window, "timeline-demo-zh");
     useLanguage("en");
     EXPECT_TRUE(showsText(*timeline(), "Show Timeline"));
-    EXPECT_EQ(lengthText(), QString::fromStdString("Show length " + clock + " · " + timecode + " @ 25 fps · 3 songs"));
+    EXPECT_EQ(lengthText(),
+              QString::fromStdString("Show length " + clock + " · " + timecode + " @ 25 fps · 3 songs"));
     screenshot(window, "timeline-demo-en");
+    // At the window's smallest size the timeline still shows the whole show above the setlist.
+    window.resize(window.minimumSize());
+    QTest::qWait(50);
+    EXPECT_GT(setlist()->height(), 100);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(canvas()->viewport()->rect().contains(blockOnScreen(i))) << i;
+    screenshot(window, "timeline-demo-smallest-en");
 }
 
 TEST_F(TimelineView, ClickingABlockSelectsItsEntryAndBothPlacesShowTheSelection) {
@@ -102,8 +111,11 @@ struct CollidingShow : ShowFixture {
     CollidingShow() {
         worksheet["songs"].push_back(
             {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back(
-            {{"id", "e2"}, {"song", "b"}, {"revision", "v1"}, {"overlapFrames", 0}, {"timecodeStartFrame", 10}});
+        worksheet["setlist"].push_back({{"id", "e2"},
+                                        {"song", "b"},
+                                        {"revision", "v1"},
+                                        {"overlapFrames", 0},
+                                        {"timecodeStartFrame", 10}});
         addDefaultStems("songs/a");
         addDefaultStems("songs/b");
         save();
@@ -127,6 +139,7 @@ TEST_F(TimelineView, AnEntryWithProblemsIsDrawnInTheWarningColourWhereTheWorkshe
     EXPECT_GT(shareIn(0, TimelineColours::blockFill), 0.4);
     EXPECT_GT(shareIn(1, TimelineColours::problemFill), 0.4);
     EXPECT_GT(shareIn(1, TimelineColours::accent), 0.01);
+    screenshot(window, "timeline-problem-zh");
 }
 
 TEST_F(TimelineView, TheTourFitsWholeAndASelectionOutOfViewIsBroughtIntoIt) {
@@ -160,8 +173,8 @@ TEST(TimelineColours, EveryTextReadsOnEveryFillItIsDrawnOn) {
     using namespace TimelineColours;
     for (const auto& fill : {blockFill, problemFill, selectedFill, ruler, background})
         for (const auto& ink : {text, secondary, warning})
-            EXPECT_GE(WindowColours::contrast(ink, fill), 4.5) << ink.name().toStdString() << " on "
-                                                               << fill.name().toStdString();
+            EXPECT_GE(WindowColours::contrast(ink, fill), 4.5)
+                << ink.name().toStdString() << " on " << fill.name().toStdString();
     // A block's edge against the white ground and the fills: 3:1 for a shape to be seen.
     EXPECT_GE(WindowColours::contrast(border, background), 3.0);
     EXPECT_GE(WindowColours::contrast(accent, selectedFill), 3.0);

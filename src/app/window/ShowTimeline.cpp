@@ -50,7 +50,8 @@ TimelineCanvas::TimelineCanvas(ShowWindowModel& model, QWidget* parent)
 QSize TimelineCanvas::sizeHint() const {
     // Two lanes show the usual overlaps without scrolling; more lanes scroll.
     const auto lanes = static_cast<double>(std::min<std::size_t>(plan_.lanes, 2));
-    const auto height = TimelineGeometry::lanesTop() + lanes * (TimelineGeometry::laneHeight + TimelineGeometry::laneGap);
+    const auto height =
+        TimelineGeometry::lanesTop() + lanes * (TimelineGeometry::laneHeight + TimelineGeometry::laneGap);
     return {400, static_cast<int>(height) + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth()};
 }
 
@@ -83,10 +84,12 @@ void TimelineCanvas::updateScrollBars() {
     const auto shape = geometry();
     const auto width = viewport()->width();
     const auto height = viewport()->height();
-    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(shape.contentWidth())) - width));
+    horizontalScrollBar()->setRange(0,
+                                    std::max(0, static_cast<int>(std::ceil(shape.contentWidth())) - width));
     horizontalScrollBar()->setPageStep(width);
     horizontalScrollBar()->setSingleStep(std::max(1, width / 20));
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(shape.contentHeight())) - height));
+    verticalScrollBar()->setRange(0,
+                                  std::max(0, static_cast<int>(std::ceil(shape.contentHeight())) - height));
     verticalScrollBar()->setPageStep(height);
     verticalScrollBar()->setSingleStep(static_cast<int>(TimelineGeometry::laneHeight));
 }
@@ -145,8 +148,7 @@ void TimelineCanvas::resizeEvent(QResizeEvent* event) {
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
     const auto point = event->position();
-    const auto found =
-        geometry().blockAt(contentX(point.x()), point.y() + verticalScrollBar()->value());
+    const auto found = geometry().blockAt(contentX(point.x()), point.y() + verticalScrollBar()->value());
     if (found) model_.select(plan_.blocks[*found].entryID);
     event->accept();
 }
@@ -154,13 +156,15 @@ void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
 void TimelineCanvas::wheelEvent(QWheelEvent* event) {
     const auto delta = event->angleDelta();
     if (event->modifiers() & Qt::ControlModifier) {
-        if (delta.y() != 0) setScale(pixelsPerSecond_ * std::pow(1.25, delta.y() / 120.0), event->position().x());
+        if (delta.y() != 0)
+            setScale(pixelsPerSecond_ * std::pow(1.25, delta.y() / 120.0), event->position().x());
         event->accept();
         return;
     }
     // The show runs sideways: a plain wheel scrolls along it.
     const auto steps = delta.x() != 0 ? delta.x() : delta.y();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - steps * horizontalScrollBar()->singleStep() / 40);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
+                                    steps * horizontalScrollBar()->singleStep() / 40);
     event->accept();
 }
 
@@ -168,20 +172,32 @@ void TimelineCanvas::selectNeighbour(int step) {
     if (plan_.blocks.empty()) return;
     const auto& selection = model_.selection();
     const auto* block = selection ? plan_.blockOf(*selection) : nullptr;
-    auto index = block ? static_cast<long>(block->index) + step : (step > 0 ? 0L : static_cast<long>(plan_.blocks.size()) - 1);
+    auto index = block ? static_cast<long>(block->index) + step
+                       : (step > 0 ? 0L : static_cast<long>(plan_.blocks.size()) - 1);
     index = std::clamp(index, 0L, static_cast<long>(plan_.blocks.size()) - 1);
     model_.select(plan_.blocks[static_cast<std::size_t>(index)].entryID);
 }
 
 void TimelineCanvas::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Left: selectNeighbour(-1); break;
-    case Qt::Key_Right: selectNeighbour(1); break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: zoom(2); break;
-    case Qt::Key_Minus: zoom(0.5); break;
-    case Qt::Key_0: fitWholeShow(); break;
-    default: return QAbstractScrollArea::keyPressEvent(event);
+        case Qt::Key_Left:
+            selectNeighbour(-1);
+            break;
+        case Qt::Key_Right:
+            selectNeighbour(1);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoom(2);
+            break;
+        case Qt::Key_Minus:
+            zoom(0.5);
+            break;
+        case Qt::Key_0:
+            fitWholeShow();
+            break;
+        default:
+            return QAbstractScrollArea::keyPressEvent(event);
     }
     event->accept();
 }
@@ -227,8 +243,9 @@ QString TimelineCanvas::tooltipAt(const QPoint& point) const {
                        seconds3(block.endFrame - block.startFrame, rate) + " s\ntimecode " +
                        timecodeText(block.timecodeStart, fps) + " – " + timecodeText(block.timecodeEnd, fps);
     if (block.overlapFrames > 0)
-        text.append(1, '\n').append(uiText("與前一首尾音交疊" + seconds3(block.overlapFrames, rate) + "秒",
-                              "Overlaps the previous song's tail by " + seconds3(block.overlapFrames, rate) + " s"));
+        text.append(1, '\n').append(
+            uiText("與前一首尾音交疊" + seconds3(block.overlapFrames, rate) + "秒",
+                   "Overlaps the previous song's tail by " + seconds3(block.overlapFrames, rate) + " s"));
     for (const auto* problem : model_.problemsOf(block.entryID)) text.append(1, '\n').append(problem->text);
     return q(text);
 }
@@ -254,8 +271,9 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
 void TimelineCanvas::paintRuler(QPainter& painter, double fromX, double toX) const {
     const auto shape = geometry();
     painter.fillRect(QRectF(fromX, 0, toX - fromX, TimelineGeometry::rulerHeight), TimelineColours::ruler);
-    painter.fillRect(QRectF(fromX, TimelineGeometry::rulerHeight, toX - fromX, TimelineGeometry::cueRowHeight),
-                     TimelineColours::background);
+    painter.fillRect(
+        QRectF(fromX, TimelineGeometry::rulerHeight, toX - fromX, TimelineGeometry::cueRowHeight),
+        TimelineColours::background);
     painter.setPen(TimelineColours::border);
     painter.drawLine(QPointF(fromX, TimelineGeometry::rulerHeight - 0.5),
                      QPointF(toX, TimelineGeometry::rulerHeight - 0.5));
@@ -266,11 +284,13 @@ void TimelineCanvas::paintRuler(QPainter& painter, double fromX, double toX) con
     // Labels start right of their tick, so the ticks left of the area may reach into it.
     for (const auto& tick : shape.ticks(fromX - TimelineGeometry::minTickSpacing, toX)) {
         painter.setPen(TimelineColours::border);
-        painter.drawLine(QPointF(tick.x, TimelineGeometry::rulerHeight - 8), QPointF(tick.x, TimelineGeometry::rulerHeight));
+        painter.drawLine(QPointF(tick.x, TimelineGeometry::rulerHeight - 8),
+                         QPointF(tick.x, TimelineGeometry::rulerHeight));
         painter.setPen(TimelineColours::text);
         painter.drawText(QPointF(tick.x + 3, 2 + metrics.ascent()), QString::fromStdString(tick.time));
         painter.setPen(TimelineColours::secondary);
-        painter.drawText(QPointF(tick.x + 3, 2 + line + metrics.ascent()), QString::fromStdString(tick.timecode));
+        painter.drawText(QPointF(tick.x + 3, 2 + line + metrics.ascent()),
+                         QString::fromStdString(tick.timecode));
     }
     // The cues' lines run down the lanes; their heads and names stay in the row under the ruler.
     paintCues(painter, fromX, toX, true);
@@ -278,8 +298,8 @@ void TimelineCanvas::paintRuler(QPainter& painter, double fromX, double toX) con
 
 std::vector<std::size_t> TimelineCanvas::visibleBlocks(double fromX, double toX) const {
     const auto shape = geometry();
-    const auto reach = static_cast<std::int64_t>(
-        std::ceil(TimelineGeometry::minBlockWidth * static_cast<double>(plan_.sampleRate) / shape.pixelsPerSecond()));
+    const auto reach = static_cast<std::int64_t>(std::ceil(
+        TimelineGeometry::minBlockWidth * static_cast<double>(plan_.sampleRate) / shape.pixelsPerSecond()));
     auto visible = plan_.blocksBetween(shape.frameAt(fromX) - reach, shape.frameAt(toX) + 1);
     // A song of no known length goes on top of the song that starts where it stands.
     std::stable_partition(visible.begin(), visible.end(),
@@ -325,14 +345,16 @@ void TimelineCanvas::paintBlockLabels(QPainter& painter, const std::vector<std::
         const auto& block = plan_.blocks[index];
         const auto rect = toQt(shape.blockRect(block));
         const auto selected = isSelected(block);
-        painter.setPen(QPen(selected ? TimelineColours::accent
-                                     : (block.hasProblems ? TimelineColours::warning : TimelineColours::border),
+        painter.setPen(QPen(selected
+                                ? TimelineColours::accent
+                                : (block.hasProblems ? TimelineColours::warning : TimelineColours::border),
                             selected ? 2.0 : 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         // The text keeps clear of the hatched overlap, and in view while the block runs off the left.
         auto left = std::max(rect.left(), viewLeft);
-        if (const auto shared = shape.overlapRect(block); shared && rect.right() - (shared->x + shared->width) >= 80)
+        if (const auto shared = shape.overlapRect(block);
+            shared && rect.right() - (shared->x + shared->width) >= 80)
             left = std::max(left, shared->x + shared->width);
         const auto textWidth = rect.right() - left - 8;
         if (textWidth < 8) continue;
@@ -387,7 +409,8 @@ void TimelineCanvas::paintCues(QPainter& painter, double fromX, double toX, bool
             (i + 1 < plan_.cues.size() ? shape.x(plan_.cues[i + 1].frame) : shape.contentWidth()) - x - 10;
         if (room < 24) continue;
         painter.setPen(TimelineColours::secondary);
-        painter.drawText(QPointF(x + 6, top + metrics.ascent()), metrics.elidedText(q(cue.name), Qt::ElideRight, room));
+        painter.drawText(QPointF(x + 6, top + metrics.ascent()),
+                         metrics.elidedText(q(cue.name), Qt::ElideRight, room));
     }
 }
 
@@ -443,8 +466,9 @@ void ShowTimeline::refresh() {
     const auto frames = plan.lastFrame - plan.firstFrame;
     const auto timecodeFrames = timecodeLength(frames, plan.sampleRate, plan.timecodeFPS);
     length_->setText(q(uiText("全場長度", "Show length ") + showClockText(frames, plan.sampleRate) + " · " +
-                       timecodeText(timecodeFrames, plan.timecodeFPS) + " @ " + std::to_string(plan.timecodeFPS) +
-                       " fps · " + std::to_string(plan.blocks.size()) + uiText("首", " songs")));
+                       timecodeText(timecodeFrames, plan.timecodeFPS) + " @ " +
+                       std::to_string(plan.timecodeFPS) + " fps · " + std::to_string(plan.blocks.size()) +
+                       uiText("首", " songs")));
     if (model_.selection() != selection_) {
         selection_ = model_.selection();
         canvas_->revealSelection();

@@ -55,9 +55,8 @@ double TimelineGeometry::x(std::int64_t frame) const {
 }
 
 std::int64_t TimelineGeometry::frameAt(double x) const {
-    return plan_.firstFrame +
-           static_cast<std::int64_t>(std::floor((x - margin) * static_cast<double>(plan_.sampleRate) /
-                                                pixelsPerSecond_));
+    return plan_.firstFrame + static_cast<std::int64_t>(std::floor(
+                                  (x - margin) * static_cast<double>(plan_.sampleRate) / pixelsPerSecond_));
 }
 
 double TimelineGeometry::contentWidth() const { return x(plan_.lastFrame) + margin; }
@@ -96,7 +95,7 @@ std::optional<std::size_t> TimelineGeometry::blockAt(double px, double py) const
 }
 
 std::int64_t TimelineGeometry::tickStep() const {
-    static constexpr std::array<std::int64_t, 17> steps{1,   2,   5,    10,   15,   30,   60,    120,  300,
+    static constexpr std::array<std::int64_t, 17> steps{1,   2,   5,    10,   15,   30,    60,    120,  300,
                                                         600, 900, 1800, 3600, 7200, 14400, 28800, 86400};
     for (const auto step : steps)
         if (static_cast<double>(step) * pixelsPerSecond_ >= minTickSpacing) return step;
@@ -113,8 +112,8 @@ std::vector<RulerTick> TimelineGeometry::ticks(double fromX, double toX) const {
         const auto at = x(frame);
         if (at > toX) break;
         if (at < fromX || frame < plan_.firstFrame || frame > plan_.lastFrame) continue;
-        found.push_back({frame, at, showClockText(frame, rate), timecodeText(second * plan_.timecodeFPS,
-                                                                               plan_.timecodeFPS)});
+        found.push_back({frame, at, showClockText(frame, rate),
+                         timecodeText(second * plan_.timecodeFPS, plan_.timecodeFPS)});
     }
     return found;
 }

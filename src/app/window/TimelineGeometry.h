@@ -18,7 +18,9 @@ struct TimelineRect {
     double y = 0;
     double width = 0;
     double height = 0;
-    bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool contains(double px, double py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
 };
 
 struct RulerTick {
@@ -30,13 +32,13 @@ struct RulerTick {
 
 class TimelineGeometry {
 public:
-    static constexpr double margin = 8;          // before the show's first frame and after its last
-    static constexpr double rulerHeight = 36;    // two lines: time above, timecode below
-    static constexpr double cueRowHeight = 16;   // the cue marks' heads and names
-    static constexpr double laneHeight = 36;     // a block: two lines of text
+    static constexpr double margin = 8;         // before the show's first frame and after its last
+    static constexpr double rulerHeight = 36;   // two lines: time above, timecode below
+    static constexpr double cueRowHeight = 16;  // the cue marks' heads and names
+    static constexpr double laneHeight = 36;    // a block: two lines of text
     static constexpr double laneGap = 4;
-    static constexpr double minBlockWidth = 3;   // a song of no known length still shows
-    static constexpr double minTickSpacing = 96; // room for a timecode label
+    static constexpr double minBlockWidth = 3;    // a song of no known length still shows
+    static constexpr double minTickSpacing = 96;  // room for a timecode label
     static constexpr double maxPixelsPerSecond = 400;
 
     TimelineGeometry(const TimelinePlan& plan, double pixelsPerSecond);

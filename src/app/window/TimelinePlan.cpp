@@ -66,7 +66,8 @@ TimelinePlan planTimeline(const LoadedShow& show, const std::vector<ShowProblem>
         block.endFrame = block.startFrame + length;
         cursor = block.endFrame;
         block.timecodeStart = entry.timecodeStartFrame;
-        block.timecodeEnd = entry.timecodeStartFrame + timecodeLength(length, plan.sampleRate, plan.timecodeFPS);
+        block.timecodeEnd =
+            entry.timecodeStartFrame + timecodeLength(length, plan.sampleRate, plan.timecodeFPS);
         block.hasProblems = withProblems.count(entry.id) > 0 || !scan;
 
         auto lane = std::find_if(laneEnds.begin(), laneEnds.end(),
@@ -111,10 +112,11 @@ std::vector<std::size_t> TimelinePlan::blocksBetween(std::int64_t from, std::int
 }
 
 std::pair<std::size_t, std::size_t> TimelinePlan::cuesBetween(std::int64_t from, std::int64_t to) const {
-    const auto first = std::lower_bound(cues.begin(), cues.end(), from,
-                                        [](const TimelineCue& cue, std::int64_t frame) { return cue.frame < frame; });
-    const auto last = std::upper_bound(first, cues.end(), to,
-                                       [](std::int64_t frame, const TimelineCue& cue) { return frame < cue.frame; });
+    const auto first =
+        std::lower_bound(cues.begin(), cues.end(), from,
+                         [](const TimelineCue& cue, std::int64_t frame) { return cue.frame < frame; });
+    const auto last = std::upper_bound(
+        first, cues.end(), to, [](std::int64_t frame, const TimelineCue& cue) { return frame < cue.frame; });
     return {static_cast<std::size_t>(first - cues.begin()), static_cast<std::size_t>(last - cues.begin())};
 }
 

@@ -22,7 +22,7 @@ struct TimelineBlock {
     std::string title;
     std::string revisionTitle;  // the entry's revision ID when its scan is missing
     std::int64_t startFrame = 0;
-    std::int64_t endFrame = 0;      // just after the song; equal to startFrame for an unknown length
+    std::int64_t endFrame = 0;       // just after the song; equal to startFrame for an unknown length
     std::int64_t overlapFrames = 0;  // the entry's tail overlap with the song before it
     std::int64_t timecodeStart = 0;  // the song's block of timecode frames, [start, end)
     std::int64_t timecodeEnd = 0;
