@@ -3,8 +3,10 @@
 // selection out of view brought into it. Screenshots of the demo's and the tour's timeline.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "WindowViewFixture.h"
 #include "app/window/ShowTimeline.h"
@@ -40,6 +42,11 @@ protected:
             for (int x = rect.left(); x <= rect.right(); ++x)
                 if (image.pixelColor(x, y) == colour) ++matching;
         return rect.isEmpty() ? 0 : static_cast<double>(matching) / (rect.width() * rect.height());
+    }
+    QString tooltipAt(QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, canvas()->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(canvas()->viewport(), &help);
+        return QToolTip::text();
     }
     QString lengthText() {
         for (const auto* label : timeline()->findChildren<QLabel*>())
@@ -104,6 +111,25 @@ TEST_F(TimelineView, ClickingABlockSelectsItsEntryAndBothPlacesShowTheSelection)
     const auto below = blockOnScreen(0).bottomLeft() + QPoint(2, 2);
     QTest::mouseClick(canvas()->viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(model.selection(), setlistEntries[1].id);
+}
+
+TEST_F(TimelineView, HoveringABlockOrACueNamesItsTimesAndTimecode) {
+    loadDemo();
+    useLanguage("en");
+    const auto& block = canvas()->plan().blocks[1];
+    const auto text = tooltipAt(blockOnScreen(1).center());
+    EXPECT_TRUE(text.startsWith("2. Paper Moon / ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString("timecode " + timecodeText(block.timecodeStart, 25) +
+                                                     " – " + timecodeText(block.timecodeEnd, 25))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Overlaps the previous song's tail by 0.500 s")) << text.toStdString();
+    // The first cue of the show: the first song's "Intro", at its song's timecode start.
+    const auto& cue = canvas()->plan().cues.front();
+    const auto at = canvas()->toViewport(canvas()->geometry().x(cue.frame), 0).toPoint();
+    const auto cueText = tooltipAt({at.x(), static_cast<int>(TimelineGeometry::rulerHeight) + 4});
+    EXPECT_TRUE(cueText.startsWith(QString::fromStdString(
+        "Cue · " + cue.name + " · Harbour Lights · 0:00 · " + timecodeText(cue.timecodeFrame, 25))))
+        << cueText.toStdString();
 }
 
 // Two songs whose timecode blocks collide: the export would refuse the second.

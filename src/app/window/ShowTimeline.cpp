@@ -134,8 +134,9 @@ void TimelineCanvas::revealSelection() {
     // A block already in view stays put; one out of view comes in a little from the left edge.
     const auto visible = rect.x >= left && rect.x + std::min(rect.width, width * 0.5) <= left + width;
     if (!visible) horizontalScrollBar()->setValue(static_cast<int>(rect.x - width / 6.0));
+    // The lanes scroll under the ruler, which always covers the top of the view.
     const auto top = verticalScrollBar()->value();
-    if (rect.y < top || rect.y + rect.height > top + viewport()->height())
+    if (rect.y - top < TimelineGeometry::lanesTop() || rect.y + rect.height > top + viewport()->height())
         verticalScrollBar()->setValue(static_cast<int>(rect.y - TimelineGeometry::lanesTop()));
 }
 
@@ -148,6 +149,8 @@ void TimelineCanvas::resizeEvent(QResizeEvent* event) {
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
     const auto point = event->position();
+    // Over the ruler nothing is chosen, not even a lane scrolled under it.
+    if (point.y() < TimelineGeometry::lanesTop()) return event->accept();
     const auto found = geometry().blockAt(contentX(point.x()), point.y() + verticalScrollBar()->value());
     if (found) model_.select(plan_.blocks[*found].entryID);
     event->accept();
@@ -222,7 +225,9 @@ QString TimelineCanvas::tooltipAt(const QPoint& point) const {
     const auto y = point.y() + verticalScrollBar()->value();
     const auto rate = plan_.sampleRate;
     const auto fps = plan_.timecodeFPS;
-    if (y >= TimelineGeometry::rulerHeight && y < TimelineGeometry::lanesTop()) {
+    // The ruler and the cue row stay at the top while the lanes scroll.
+    if (point.y() < TimelineGeometry::rulerHeight) return {};
+    if (point.y() < TimelineGeometry::lanesTop()) {
         const auto slack = static_cast<std::int64_t>(4 * static_cast<double>(rate) / shape.pixelsPerSecond());
         const auto frame = shape.frameAt(x);
         const auto [first, last] = plan_.cuesBetween(frame - slack, frame + slack);
