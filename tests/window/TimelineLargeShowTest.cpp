@@ -78,8 +78,10 @@ TEST_F(WindowView, TheTimelineOfAFiveHundredSongShowDrawsScrollsAndSelectsWithou
     const auto plan = planTimeline(*model.show(), model.problems());
     const auto planMilliseconds = planning.nsecsElapsed() / 1.0e6;
     const auto wholeShow = paintMicroseconds(*canvas);
+    screenshot(window, "timeline-500-songs");
     canvas->zoom(1000);
     const auto zoomedIn = paintMicroseconds(*canvas);
+    screenshot(window, "timeline-500-songs-zoomed");
 
     auto* bar = canvas->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
