@@ -1,7 +1,10 @@
 #include "inspect/SongInspection.h"
 
+#include <algorithm>
 #include <map>
+#include <semaphore>
 #include <set>
+#include <thread>
 
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
@@ -31,6 +34,35 @@ std::string groupedDigits(std::int64_t value) {
     return grouped;
 }
 
+// The stems being read at any moment, across every revision inspected side by side: one per core.
+// Revisions share out the cores and each revision shares out its stems again, which would otherwise
+// read up to cores² files at once. One reader per core keeps every core hashing when the files are
+// cached. Read cold, on the virtual disk this was measured on, two readers at once were never slower
+// than one and often faster, and four about as fast as two: more readers than cores gain nothing
+// there and only add seeking on a drive that pays for it.
+class StemReadSlots {
+public:
+    class Held {
+    public:
+        explicit Held(StemReadSlots& slots) : slots_(slots) { slots_.free_.acquire(); }
+        ~Held() { slots_.free_.release(); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        StemReadSlots& slots_;
+    };
+
+    static StemReadSlots& shared() {
+        static StemReadSlots slots(std::clamp(std::thread::hardware_concurrency(), 1u, 256u));
+        return slots;
+    }
+
+private:
+    explicit StemReadSlots(unsigned count) : free_(count) {}
+    std::counting_semaphore<256> free_;
+};
+
 // Stems, placements without a file, stem problems, role conflicts and identical-content notes.
 // Throws for a folder that cannot be listed or holds the wrong number of files.
 void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const ShowProject& project) {
@@ -39,8 +71,10 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
             "The song folder must hold 1 to 256 WAV/BWF files.");
 
     scan.stems.resize(names.size());
-    parallelFor(names.size(),
-                [&](std::size_t i) { scan.stems[i] = stem(folder / names[i], scan.revision, project); });
+    parallelFor(names.size(), [&](std::size_t i) {
+        const StemReadSlots::Held slot(StemReadSlots::shared());
+        scan.stems[i] = stem(folder / names[i], scan.revision, project);
+    });
 
     if (scan.revision.stems) {
         const std::set<std::string> listed(names.begin(), names.end());
