@@ -71,7 +71,6 @@ private:
     std::optional<std::string> comparedWithFirstRevision(const ShowProject::Song* song,
                                                          const RevisionScan& scan) const;
     void addStems(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
-    QHBoxLayout* stemRow(QWidget* content, const Stem& stem, const std::optional<StemLevels>* levels);
     void addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
 
     ShowWindowModel& model_;
