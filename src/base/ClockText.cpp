@@ -29,10 +29,11 @@ std::string frameClockText(std::int64_t frames, std::int64_t sampleRate) {
     char text[48];
     const char* sign = frames < 0 && millis > 0 ? "-" : "";
     if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld.%03lld", sign, seconds / 3600, seconds / 60 % 60,
-                      seconds % 60, millis % 1000);
+        std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld.%03lld", sign, seconds / 3600,
+                      seconds / 60 % 60, seconds % 60, millis % 1000);
     } else {
-        std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", sign, seconds / 60, seconds % 60, millis % 1000);
+        std::snprintf(text, sizeof text, "%s%lld:%02lld.%03lld", sign, seconds / 60, seconds % 60,
+                      millis % 1000);
     }
     return text;
 }

@@ -14,7 +14,8 @@ std::int64_t WaveOverview::firstFrame(std::size_t column) const {
 WaveOverviewBuilder::WaveOverviewBuilder(std::int64_t frames, std::size_t channels, std::size_t columns)
     : channels_(channels) {
     overview_.frames = std::max<std::int64_t>(frames, 0);
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(overview_.frames, static_cast<std::int64_t>(columns)));
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(overview_.frames, static_cast<std::int64_t>(columns)));
     overview_.low.assign(count, 0.0f);
     overview_.high.assign(count, 0.0f);
     columnEnd_ = count > 0 ? overview_.firstFrame(1) : 0;

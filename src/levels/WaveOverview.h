@@ -37,9 +37,9 @@ public:
 private:
     WaveOverview overview_;
     std::size_t channels_;
-    std::int64_t next_ = 0;         // frame the next feed starts at
-    std::size_t column_ = 0;        // column that frame lies in
-    std::int64_t columnEnd_ = 0;    // first frame of the column after it
+    std::int64_t next_ = 0;       // frame the next feed starts at
+    std::size_t column_ = 0;      // column that frame lies in
+    std::int64_t columnEnd_ = 0;  // first frame of the column after it
 };
 
 }  // namespace oravi

@@ -10,9 +10,9 @@
 namespace oravi {
 
 struct BarBeat {
-    std::int64_t bar = 1;   // from 1
-    std::int64_t beat = 1;  // from 1, in the beat unit of the meter in force
-    std::int64_t ticks = 0; // past that beat
+    std::int64_t bar = 1;    // from 1
+    std::int64_t beat = 1;   // from 1, in the beat unit of the meter in force
+    std::int64_t ticks = 0;  // past that beat
     bool operator==(const BarBeat&) const = default;
 };
 

@@ -58,7 +58,8 @@ TEST(WaveOverview, ComesFromTheMeasuringReadAndShowsWhereTheStemIsSilent) {
         .fmt(format)
         .data(format, 48000 * 6,
               [](std::uint64_t f, std::uint16_t c) {
-                  return f >= 48000 * 3 && c == 1 ? 0.5 * std::sin(2 * std::numbers::pi * 100 * f / 48000.0) : 0.0;
+                  return f >= 48000 * 3 && c == 1 ? 0.5 * std::sin(2 * std::numbers::pi * 100 * f / 48000.0)
+                                                  : 0.0;
               })
         .write(dir / "late.wav");
     const auto levels = measureStem(test::stemOf(dir / "late.wav"), tracker);

@@ -14,8 +14,13 @@ struct Position {
 
 TEST(BarBeat, CountsBarsAndBeatsFromOneInFourFour) {
     const auto map = mapWith({{0, 4, 4}});
-    for (const auto& [tick, text] : std::vector<Position>{
-             {0, "1.1"}, {480, "1.2"}, {1440, "1.4"}, {1920, "2.1"}, {7680, "5.1"}, {2040, "2.1.120"}, {-5, "1.1"}})
+    for (const auto& [tick, text] : std::vector<Position>{{0, "1.1"},
+                                                          {480, "1.2"},
+                                                          {1440, "1.4"},
+                                                          {1920, "2.1"},
+                                                          {7680, "5.1"},
+                                                          {2040, "2.1.120"},
+                                                          {-5, "1.1"}})
         EXPECT_EQ(barBeatText(barBeatAt(map, tick)), text) << tick;
 }
 

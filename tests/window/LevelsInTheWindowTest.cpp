@@ -1,5 +1,6 @@
 // Levels in the window: measured only on request, in the background with progress and cancel, shown
-// in each stem's row of the table with its warnings and as its waveform, and kept per revision for as long as its stems are unchanged.
+// in each stem's row of the table with its warnings and as its waveform, and kept per revision for as
+// long as its stems are unchanged.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -66,19 +67,23 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
         ASSERT_TRUE(expected[s]) << stem.sourceName;
         EXPECT_EQ(cell(row, StemTableModel::file).toString().toStdString(), stem.sourceName);
         EXPECT_EQ(cell(row, StemTableModel::loudness).toString().toStdString(),
-                  decibelText(expected[s]->integratedLoudness) + " LUFS");
+                  decibelText(expected[s]->integratedLoudness));
         EXPECT_EQ(cell(row, StemTableModel::truePeak).toString().toStdString(),
-                  decibelText(expected[s]->truePeak) + " dBTP");
+                  decibelText(expected[s]->truePeak));
         const auto shown = cell(row, StemTableModel::warnings).toString();
         const auto lines = shown.isEmpty() ? QStringList{} : shown.split('\n');
-        ASSERT_EQ(static_cast<std::size_t>(lines.size()), levelWarnings(*expected[s]).size()) << stem.sourceName;
+        ASSERT_EQ(static_cast<std::size_t>(lines.size()), levelWarnings(*expected[s]).size())
+            << stem.sourceName;
         for (const auto& warning : levelWarnings(*expected[s])) {
-            EXPECT_TRUE(lines.contains(QString::fromStdString(warning))) << stem.sourceName << ": " << warning;
+            EXPECT_TRUE(lines.contains(QString::fromStdString(warning)))
+                << stem.sourceName << ": " << warning;
             ++warnings;
         }
-        if (!lines.isEmpty())
-            EXPECT_EQ(cell(row, StemTableModel::warnings, Qt::ForegroundRole).value<QColor>(), WindowColours::warning)
+        if (!lines.isEmpty()) {
+            EXPECT_EQ(cell(row, StemTableModel::warnings, Qt::ForegroundRole).value<QColor>(),
+                      WindowColours::warning)
                 << "not in the problems' orange";
+        }
     }
     // And a waveform lane per stem, from the same measurement.
     auto* waves = window.findChild<StemWaveforms*>();

@@ -11,6 +11,7 @@
 #include "WindowViewFixture.h"
 #include "app/window/StemTable.h"
 #include "app/window/StemWaveforms.h"
+#include "levels/LevelWarnings.h"
 #include "support/ShowFixture.h"
 
 namespace oravi::test {
@@ -25,8 +26,8 @@ void writeShow(ShowFixture& show) {
     show.revision()["cues"] = {{{"tick", 1920}, {"name", "Chorus"}}};
     show.addStem("songs/a", "drums.wav", pcmFormat(2, 48000, 24), 96000, std::nullopt, 1);
     show.addStem("songs/a", "bass.wav", pcmFormat(1, 48000, 16), 48000, std::nullopt, 2);
-    writeFile(show.path("songs/a/keys.wav"),
-              wavFile(pcmFormat(1, 48000, 16), 24000, std::nullopt, [](std::uint64_t, std::uint16_t) { return 0.0; }));
+    writeFile(show.path("songs/a/keys.wav"), wavFile(pcmFormat(1, 48000, 16), 24000, std::nullopt,
+                                                     [](std::uint64_t, std::uint16_t) { return 0.0; }));
     show.save();
 }
 
@@ -66,11 +67,11 @@ TEST_F(StemTableRows, TimesReadAsClockAndBarBeatAndLevelsJoinOnceMeasured) {
     EXPECT_TRUE(keys.focused);
     EXPECT_EQ(keys.warnings, std::vector<std::string>{"silent"});
     EXPECT_FALSE(keys.loudness) << "a silent stem has no loudness to place on the bar";
-    EXPECT_EQ(keys.truePeakText, "-inf dBTP");
+    EXPECT_EQ(keys.truePeakText, "-inf");
     const auto& measuredDrums = rowOf(rows, "drums.wav");
     ASSERT_TRUE(measuredDrums.loudness && measuredDrums.truePeak);
-    EXPECT_TRUE(measuredDrums.loudnessText.ends_with(" LUFS")) << measuredDrums.loudnessText;
-    EXPECT_TRUE(measuredDrums.truePeakText.ends_with(" dBTP")) << measuredDrums.truePeakText;
+    EXPECT_EQ(measuredDrums.loudnessText, decibelText(*measuredDrums.loudness));
+    EXPECT_EQ(measuredDrums.truePeakText, decibelText(*measuredDrums.truePeak));
 }
 
 TEST_F(StemTableRows, AStemWithoutARoleOrAStartSaysSo) {
@@ -118,11 +119,12 @@ protected:
     }
 };
 
-TEST_P(StemsView, SortsByColumnAndTheAdjustButtonsGoWithTheirRows) {
+TEST_P(StemsView, SortsByColumnAndAdjustsTheSelectedRow) {
     ASSERT_TRUE(table());
     EXPECT_EQ(column(StemTableModel::file), (QStringList{"bass.wav", "drums.wav", "keys.wav"}));
     EXPECT_TRUE(table()->isColumnHidden(StemTableModel::loudness)) << "levels shown before measuring";
-    EXPECT_FALSE(table()->isColumnHidden(StemTableModel::barBeat));
+    EXPECT_EQ(column(StemTableModel::start),
+              (QStringList{"0:01.000 · 1.3", "0:00.000 · 1.1", "0:00.000 · 1.1"}));
     EXPECT_EQ(table()->model()->headerData(StemTableModel::length, Qt::Horizontal).toString(),
               english() ? "Length" : "長度");
     // The whole table is in view: the detail scrolls, the table does not.
@@ -132,15 +134,25 @@ TEST_P(StemsView, SortsByColumnAndTheAdjustButtonsGoWithTheirRows) {
     EXPECT_EQ(column(StemTableModel::file), (QStringList{"keys.wav", "bass.wav", "drums.wav"}));
     clickHeading(StemTableModel::length);
     EXPECT_EQ(column(StemTableModel::file), (QStringList{"drums.wav", "bass.wav", "keys.wav"}));
-    auto* adjust = qobject_cast<QPushButton*>(
-        table()->indexWidget(table()->model()->index(0, StemTableModel::adjust)));
-    ASSERT_TRUE(adjust);
-    EXPECT_EQ(adjust->text(), english() ? "Adjust" : "調整");
+
+    // Adjust acts on the selected row, wherever the sort put it.
+    table()->selectRow(1);
+    auto* adjust = buttonNamed(window, english() ? "Adjust" : "調整");
+    ASSERT_TRUE(adjust && adjust->isEnabled());
     adjust->click();
     ASSERT_TRUE(model.editing());
-    EXPECT_EQ(model.editing()->sourceName, "drums.wav");
+    EXPECT_EQ(model.editing()->sourceName, "bass.wav");
     model.cancelEdit();
+    // The table was drawn anew meanwhile, with the same sort and selection.
+    EXPECT_EQ(column(StemTableModel::file), (QStringList{"drums.wav", "bass.wav", "keys.wav"}));
+    EXPECT_EQ(table()->selectedStem(), 0u) << "bass.wav, the scan's first stem";
+    QTest::keyClick(table(), Qt::Key_Return);
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->sourceName, "bass.wav");
+    model.cancelEdit();
+
     clickHeading(StemTableModel::length);  // a third click goes back to the folder's order
+    EXPECT_EQ(table()->horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_EQ(column(StemTableModel::file), (QStringList{"bass.wav", "drums.wav", "keys.wav"}));
 }
 
@@ -187,7 +199,9 @@ TEST_P(StemsView, MeasuringDrawsEachStemWhereItPlays) {
     const QRect bassLane(drums.left(), bass.top(), drums.width(), bass.height());
     EXPECT_EQ(inked(bassLane.adjusted(0, 0, -(drums.right() - bass.left()) - 2, 0)), 0);
     EXPECT_GT(inked(bass), bass.width() * 4);
-    EXPECT_EQ(inked(keys), 0);
+    // A silent stem is a flat line: ink on its centre row only.
+    EXPECT_EQ(inked(keys.adjusted(0, 0, 0, -(keys.bottom() - keys.center().y() + 1))), 0);
+    EXPECT_EQ(inked(keys.adjusted(0, keys.center().y() - keys.top() + 1, 0, 0)), 0);
     screenshot(window, std::string("stems-waveforms-") + GetParam());
 }
 

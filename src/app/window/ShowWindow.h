@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/window/ShowWindowModel.h"
+#include "app/window/StemTable.h"
 
 class QAction;
 class QHBoxLayout;
@@ -126,6 +127,7 @@ private:
     QScrollArea* detail_ = nullptr;
     ProblemsPanel* problems_ = nullptr;
     std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position
+    StemTableState stemTable_;                // the stem table's sort and selection, kept across redraws
 
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;

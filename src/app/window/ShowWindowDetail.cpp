@@ -26,9 +26,9 @@
 #include "app/window/ProblemsPanel.h"
 #include "app/window/ProgressLine.h"
 #include "app/window/SetlistRow.h"
+#include "app/window/ShowWindow.h"
 #include "app/window/StemTable.h"
 #include "app/window/StemWaveforms.h"
-#include "app/window/ShowWindow.h"
 #include "app/window/WindowColours.h"
 #include "app/window/WindowWidgets.h"
 #include "base/ClockText.h"
@@ -128,9 +128,9 @@ void ShowWindow::addSongHeading(QVBoxLayout* layout, QWidget* content, const Sho
 
     if (entry.overlapFrames >= 1) {
         const auto overlap = frameClockText(entry.overlapFrames, show.project.sampleRate);
-        layout->addWidget(label(q(uiText("與前一首尾音交疊" + overlap,
-                                         "Overlaps the previous song's tail by " + overlap)),
-                                content));
+        layout->addWidget(
+            label(q(uiText("與前一首尾音交疊" + overlap, "Overlaps the previous song's tail by " + overlap)),
+                  content));
     }
     if (const auto comparison = comparedWithFirstRevision(song, scan))
         layout->addWidget(label(q(*comparison), content, true));
@@ -160,20 +160,34 @@ void ShowWindow::addStems(QVBoxLayout* layout, QWidget* content, const RevisionS
     bold.setBold(true);
     stemsHeading->setFont(bold);
     stemsRow->addWidget(stemsHeading, 1);
+    auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
+    stemsRow->addWidget(adjust);
     auto* measure = new QPushButton(ui("量測音量", "Measure Levels"), content);
     connect(measure, &QPushButton::clicked, this, [this] { model_.measureSelectedLevels(); });
     offer(measure, model_.unavailable(WindowAction::measureLevels),
           ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP），並畫出波形。",
-             "Reads every stem of this revision, measures its loudness (LUFS) and true peak (dBTP) and draws its "
+             "Reads every stem of this revision, measures its loudness (LUFS) and true peak (dBTP) and draws "
+             "its "
              "waveform."));
     stemsRow->addWidget(measure);
     layout->addLayout(stemsRow);
+
     const auto* measured = model_.levels(scan);
-    auto* table = new StemTable(
-        stemTableRows(*model_.show(), scan, measured, model_.focusedStem()), scan.tempo.has_value(), measured,
-        [this, stems = scan.stems](std::size_t stem) { model_.beginEdit(stems.at(stem)); },
-        model_.unavailable(WindowAction::changeSong), content);
+    const auto beginEdit = [this, stems = scan.stems](std::size_t stem) { model_.beginEdit(stems.at(stem)); };
+    auto* table = new StemTable(stemTableRows(*model_.show(), scan, measured, model_.focusedStem()), measured,
+                                beginEdit, model_.unavailable(WindowAction::changeSong), content);
+    table->restore(stemTable_);
+    connect(table, &StemTable::stateChanged, this, [this, table] { stemTable_ = table->state(); });
     layout->addWidget(table);
+    offer(adjust, model_.unavailable(WindowAction::changeSong),
+          ui("調整選取分軌的輸出角色與偏移；在該列按兩下或按Return也可以。",
+             "Adjusts the selected stem's output role and offset; double-clicking its row or pressing Return "
+             "does "
+             "the same."));
+    if (scan.stems.empty()) adjust->setEnabled(false);
+    connect(adjust, &QPushButton::clicked, this, [table, beginEdit] {
+        if (const auto stem = table->selectedStem()) beginEdit(*stem);
+    });
     if (measured) {
         auto* heading = label(ui("波形", "Waveforms"), content);
         heading->setFont(bold);
@@ -209,7 +223,8 @@ void ShowWindow::addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, c
         std::vector<std::string> lines;
         // Without a tempo map a cue has no place in time; its tick is all there is to show.
         for (const auto& cue : scan.revision.cues)
-            lines.push_back((clock ? position(cue.tick) : "tick " + std::to_string(cue.tick)) + " · " + cue.name);
+            lines.push_back((clock ? position(cue.tick) : "tick " + std::to_string(cue.tick)) + " · " +
+                            cue.name);
         layout->addWidget(facts("Cue", lines, content, {}, true));
     }
     std::vector<std::string> outputs;

@@ -2,10 +2,11 @@
 
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -27,8 +28,9 @@ namespace {
 
 const char* const none = "—";
 
-// The bar's scale: quiet stems still show a sliver, and nothing but a true peak reaches the end.
-constexpr double barFloor = -60.0;
+// The bar's scale: where stems' loudness lies, from a quiet pad to a limited master; a true peak at
+// full scale reaches the end.
+constexpr double barFloor = -40.0;
 double onBar(double level) { return std::clamp((level - barFloor) / -barFloor, 0.0, 1.0); }
 
 std::string outputOf(const ShowProject& project, const std::string& role) {
@@ -50,18 +52,35 @@ void addLevels(StemTableRow& row, const std::optional<StemLevels>& levels) {
         return;
     }
     row.truePeak = levels->truePeak;
-    row.truePeakText = decibelText(levels->truePeak) + " dBTP";
-    row.loudnessText = decibelText(levels->integratedLoudness) + " LUFS";
+    row.truePeakText = decibelText(levels->truePeak);
+    row.loudnessText = decibelText(levels->integratedLoudness);
     if (hasLoudness(*levels)) row.loudness = levels->integratedLoudness;
 }
 
-// Draws a stem's loudness as a bar on a -60 to 0 scale, with its true peak as a line across it and
+// Keeps a cell's own text colour (the warnings' orange) on the selected row, which the light
+// selection leaves readable; the style would otherwise draw every selected text alike.
+class OwnColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto colour = index.data(Qt::ForegroundRole);
+        if (colour.canConvert<QColor>())
+            for (const auto group : {QPalette::Active, QPalette::Inactive})
+                option->palette.setColor(group, QPalette::HighlightedText, colour.value<QColor>());
+    }
+};
+
+// Draws a stem's loudness as a bar on a -40 to 0 scale, with its true peak as a line across it and
 // the bar in the warning tone when the stem has warnings.
 class LevelBarDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& given,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem option = given;
         initStyleOption(&option, index);
         option.text.clear();
@@ -70,7 +89,8 @@ public:
         const auto loudness = index.data(StemTableModel::sortRole);
         const auto peak = index.data(StemTableModel::peakRole);
         if (!peak.isValid()) return;
-        const auto warned = index.siblingAtColumn(StemTableModel::warnings).data(StemTableModel::sortRole).toInt() > 0;
+        const auto warned =
+            index.siblingAtColumn(StemTableModel::warnings).data(StemTableModel::sortRole).toInt() > 0;
         const QRect bar = option.rect.adjusted(6, 0, -6, 0);
         const QRect track(bar.left(), option.rect.center().y() - 4, bar.width(), 9);
         painter->save();
@@ -80,20 +100,23 @@ public:
             filled.setWidth(static_cast<int>(std::lround(track.width() * onBar(loudness.toDouble()))));
             painter->fillRect(filled, warned ? WindowColours::warning : QColor(0x1F, 0x6B, 0xC0));
         }
-        const int x = track.left() + static_cast<int>(std::lround((track.width() - 1) * onBar(peak.toDouble())));
-        painter->fillRect(QRect(x - 1, track.top() - 3, 2, track.height() + 6), WindowColours::text);
+        // No signal has no peak to mark.
+        if (std::isfinite(peak.toDouble())) {
+            const int x =
+                track.left() + static_cast<int>(std::lround((track.width() - 1) * onBar(peak.toDouble())));
+            painter->fillRect(QRect(x - 1, track.top() - 3, 2, track.height() + 6), WindowColours::text);
+        }
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {84, QStyledItemDelegate::sizeHint(option, index).height()};
+        return {64, QStyledItemDelegate::sizeHint(option, index).height()};
     }
 };
 
 bool isNumeric(int column) {
     return column == StemTableModel::length || column == StemTableModel::start ||
-           column == StemTableModel::barBeat || column == StemTableModel::loudness ||
-           column == StemTableModel::truePeak;
+           column == StemTableModel::loudness || column == StemTableModel::truePeak;
 }
 
 }  // namespace
@@ -116,7 +139,8 @@ std::vector<StemTableRow> stemTableRows(const LoadedShow& show, const RevisionSc
         row.frames = stem.frames;
         row.length = frameClockText(stem.frames, rate);
         row.startFrame = stem.startFrame;
-        row.start = stem.startFrame ? frameClockText(*stem.startFrame, rate) : uiText("未確認", "unconfirmed");
+        row.start =
+            stem.startFrame ? frameClockText(*stem.startFrame, rate) : uiText("未確認", "unconfirmed");
         if (clock && stem.startFrame) row.barBeat = barBeatText(barBeatAtFrame(*clock, *stem.startFrame));
         row.placement = ShowLabels::placement(stem.placement);
         row.focused = focusedStem == stem.sourceName;
@@ -142,38 +166,54 @@ QVariant StemTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             switch (column) {
-                case file: return q(row.focused ? "\u25B6 " + row.file : row.file);
-                case Column::role: return q(row.role);
-                case output: return q(row.output);
-                case length: return q(row.length);
-                case start: return q(row.start);
-                case barBeat: return q(row.barBeat);
-                case placement: return q(row.placement);
-                case loudness: return q(row.loudnessText);
-                case truePeak: return q(row.truePeakText);
+                case file:
+                    return q(row.focused ? "\u25B6 " + row.file : row.file);
+                case Column::role:
+                    return q(row.role);
+                case output:
+                    return q(row.output);
+                case length:
+                    return q(row.length);
+                case start:
+                    return q(row.barBeat.empty() ? row.start : row.start + " · " + row.barBeat);
+                case placement:
+                    return q(row.placement);
+                case loudness:
+                    return q(row.loudnessText);
+                case truePeak:
+                    return q(row.truePeakText);
                 case warnings: {
                     std::string joined;
                     for (const auto& warning : row.warnings) joined += (joined.empty() ? "" : "\n") + warning;
                     return q(joined);
                 }
-                default: return {};
+                default:
+                    return {};
             }
         case sortRole:
             switch (column) {
-                case file: return q(row.file);
-                case Column::role: return q(row.role);
-                case output: return q(row.output);
-                case length: return qlonglong(row.frames);
+                case file:
+                    return q(row.file);
+                case Column::role:
+                    return q(row.role);
+                case output:
+                    return q(row.output);
+                case length:
+                    return qlonglong(row.frames);
                 case start:
-                case barBeat: return qlonglong(row.startFrame.value_or(-1));
-                case placement: return q(row.placement);
+                    return qlonglong(row.startFrame.value_or(-1));
+                case placement:
+                    return q(row.placement);
                 case loudness:
                 case level:
                     if (column == level && !row.truePeak) return {};
                     return row.loudness.value_or(lowest);
-                case truePeak: return row.truePeak.value_or(lowest);
-                case warnings: return static_cast<int>(row.warnings.size());
-                default: return {};
+                case truePeak:
+                    return row.truePeak.value_or(lowest);
+                case warnings:
+                    return static_cast<int>(row.warnings.size());
+                default:
+                    return {};
             }
         case peakRole:
             return column == level && row.truePeak ? QVariant(*row.truePeak) : QVariant();
@@ -182,7 +222,6 @@ QVariant StemTableModel::data(const QModelIndex& index, int role) const {
             if (column == Column::role && row.role == none) return WindowColours::secondary;
             return {};
         case Qt::FontRole:
-            if (isNumeric(column)) return QFontDatabase::systemFont(QFontDatabase::FixedFont);
             if (column == file && row.focused) {
                 QFont bold;
                 bold.setBold(true);
@@ -194,10 +233,11 @@ QVariant StemTableModel::data(const QModelIndex& index, int role) const {
                                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ToolTipRole:
             if (column == level && row.truePeak)
-                return q(row.loudnessText + " · " + row.truePeakText);
+                return q(row.loudnessText + " LUFS · " + row.truePeakText + " dBTP");
             if (column == warnings || column == file) return data(index, Qt::DisplayRole);
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -205,44 +245,66 @@ QVariant StemTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::DisplayRole) {
         switch (section) {
-            case file: return ui("檔案", "File");
-            case Column::role: return ui("角色", "Role");
-            case output: return ui("輸出", "Output");
-            case length: return ui("長度", "Length");
-            case start: return ui("起點", "Start");
-            case barBeat: return ui("小節.拍", "Bar.beat");
-            case placement: return ui("起點來源", "Placement");
-            case loudness: return ui("響度", "Loudness");
-            case truePeak: return ui("真峰值", "True peak");
-            case level: return ui("音量", "Level");
-            case warnings: return ui("警告", "Warnings");
-            default: return {};
+            case file:
+                return ui("檔案", "File");
+            case Column::role:
+                return ui("角色", "Role");
+            case output:
+                return ui("輸出", "Output");
+            case length:
+                return ui("長度", "Length");
+            case start:
+                return ui("起點", "Start");
+            case placement:
+                return ui("起點來源", "Placement");
+            case loudness:
+                return QStringLiteral("LUFS");
+            case truePeak:
+                return QStringLiteral("dBTP");
+            case level:
+                return ui("音量", "Level");
+            case warnings:
+                return ui("警告", "Warnings");
+            default:
+                return {};
         }
     }
     if (role == Qt::ToolTipRole) {
         switch (section) {
             case length:
-            case start: return ui("分：秒.毫秒", "minutes:seconds.milliseconds");
-            case barBeat: return ui("起點在速度圖上的小節與拍（第三段為拍後的tick）",
-                                    "Where the start lies in the tempo map: bar and beat (then ticks past the beat)");
-            case loudness: return ui("整合響度（EBU R128）", "Integrated loudness (EBU R128)");
-            case truePeak: return ui("真峰值，超過-1 dBTP會警告", "True peak; above -1 dBTP is a warning");
-            case level: return ui("響度條：-60至0 LUFS；直線為真峰值", "Loudness from -60 to 0 LUFS; the line is the true peak");
-            default: return {};
+                return ui("分：秒.毫秒", "minutes:seconds.milliseconds");
+            case start:
+                return ui("分：秒.毫秒；有速度圖時再加小節.拍（第三段為拍後的tick）",
+                          "minutes:seconds.milliseconds, then bar.beat where a tempo map exists (a third "
+                          "part counts "
+                          "ticks past the beat)");
+            case loudness:
+                return ui("整合響度（EBU R128）", "Integrated loudness (EBU R128)");
+            case truePeak:
+                return ui("真峰值，超過-1 dBTP會警告", "True peak; above -1 dBTP is a warning");
+            case level:
+                return ui("響度條：-40至0 LUFS；直線為真峰值",
+                          "Loudness from -40 to 0 LUFS; the line is the true peak");
+            default:
+                return {};
         }
     }
     return {};
 }
 
-StemTable::StemTable(std::vector<StemTableRow> rows, bool hasTempo, bool measured,
-                     std::function<void(std::size_t)> adjust,
+StemTable::StemTable(std::vector<StemTableRow> rows, bool measured, std::function<void(std::size_t)> adjust,
                      const std::optional<std::string>& adjustUnavailable, QWidget* parent)
-    : QTableView(parent), model_(new StemTableModel(std::move(rows), this)), proxy_(new QSortFilterProxyModel(this)) {
+    : QTableView(parent),
+      model_(new StemTableModel(std::move(rows), this)),
+      proxy_(new QSortFilterProxyModel(this)),
+      adjust_(std::move(adjust)),
+      canAdjust_(!adjustUnavailable) {
     setObjectName("stemTable");
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(StemTableModel::sortRole);
     proxy_->setSortLocaleAware(true);
     setModel(proxy_);
+    setItemDelegate(new OwnColourDelegate(this));
     setItemDelegateForColumn(StemTableModel::level, new LevelBarDelegate(this));
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -251,14 +313,21 @@ StemTable::StemTable(std::vector<StemTableRow> rows, bool hasTempo, bool measure
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(true);
+    setTextElideMode(Qt::ElideMiddle);
     WindowColours::useLightSelection(this);
 
     auto* header = horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(StemTableModel::warnings, QHeaderView::Stretch);
-    header->setMinimumSectionSize(40);
+    // Long names and placements wrap or shorten rather than push the levels out of view.
+    for (const auto column : {StemTableModel::file, StemTableModel::placement, StemTableModel::warnings})
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    resizeColumnToContents(StemTableModel::file);
+    resizeColumnToContents(StemTableModel::placement);
+    header->resizeSection(StemTableModel::file, std::min(header->sectionSize(StemTableModel::file), 160));
+    header->resizeSection(StemTableModel::placement,
+                          std::min(header->sectionSize(StemTableModel::placement), 110));
+    header->setMinimumSectionSize(36);
     header->setHighlightSections(false);
-    setColumnHidden(StemTableModel::barBeat, !hasTempo);
     for (const auto column : {StemTableModel::loudness, StemTableModel::truePeak, StemTableModel::level,
                               StemTableModel::warnings})
         setColumnHidden(column, !measured);
@@ -267,33 +336,84 @@ StemTable::StemTable(std::vector<StemTableRow> rows, bool hasTempo, bool measure
     header->setSortIndicatorClearable(true);
     setSortingEnabled(true);
 
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        auto* button = new QPushButton(ui("調整", "Adjust"));
-        offer(button, adjustUnavailable);
-        const auto stem = model_->rows()[static_cast<std::size_t>(row)].stem;
-        connect(button, &QPushButton::clicked, this, [adjust, stem] { adjust(stem); });
-        setIndexWidget(proxy_->mapFromSource(model_->index(row, StemTableModel::adjust)), button);
-        if (model_->rows()[static_cast<std::size_t>(row)].focused) selectRow(proxy_->mapFromSource(model_->index(row, 0)).row());
-    }
-    connect(this, &QTableView::doubleClicked, this, [this, adjust, adjustUnavailable](const QModelIndex& index) {
-        if (adjustUnavailable || !index.isValid()) return;
-        adjust(model_->rows()[static_cast<std::size_t>(proxy_->mapToSource(index).row())].stem);
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (canAdjust_ && index.isValid())
+            adjust_(model_->rows()[static_cast<std::size_t>(proxy_->mapToSource(index).row())].stem);
     });
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { fitHeight(); });
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section) {
+        // A cleared sort goes back to the scan's order, which the proxy only rebuilds when asked.
+        if (section < 0) proxy_->invalidate();
+        fitHeight();
+        emit stateChanged();
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit stateChanged(); });
     fitHeight();
+}
+
+void StemTable::restore(const StemTableState& state) {
+    const QSignalBlocker quiet(this);
+    horizontalHeader()->setSortIndicator(state.sortColumn, state.sortOrder);
+    std::optional<int> chosen;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const auto& stem = model_->rows()[static_cast<std::size_t>(row)];
+        if (stem.focused || (!chosen && state.selected == stem.file)) chosen = row;
+    }
+    const auto index = proxy_->mapFromSource(model_->index(chosen.value_or(0), 0));
+    if (index.isValid()) selectRow(index.row());
+}
+
+StemTableState StemTable::state() const {
+    StemTableState state;
+    state.sortColumn = horizontalHeader()->sortIndicatorSection();
+    state.sortOrder = horizontalHeader()->sortIndicatorOrder();
+    if (const auto stem = selectedStem()) {
+        for (const auto& row : model_->rows())
+            if (row.stem == *stem) state.selected = row.file;
+    }
+    return state;
+}
+
+std::optional<std::size_t> StemTable::selectedStem() const {
+    const auto rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return model_->rows()[static_cast<std::size_t>(proxy_->mapToSource(rows.front()).row())].stem;
+}
+
+void StemTable::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && canAdjust_ && selectedStem()) {
+        adjust_(*selectedStem());
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void StemTable::fitHeight() {
     resizeRowsToContents();
     int height = horizontalHeader()->sizeHint().height() + 2 * frameWidth();
     for (int row = 0; row < proxy_->rowCount(); ++row) height += rowHeight(row);
-    if (horizontalScrollBar()->isVisible()) height += horizontalScrollBar()->sizeHint().height();
+    // The sideways scroll bar, when the columns are wider than the view, takes room from the rows.
+    if (horizontalHeader()->length() > viewport()->width())
+        height += horizontalScrollBar()->sizeHint().height();
     setFixedHeight(height);
+    verticalScrollBar()->setValue(0);
+}
+
+void StemTable::fitWarnings() {
+    if (isColumnHidden(StemTableModel::warnings)) return;
+    auto* header = horizontalHeader();
+    int others = 0;
+    for (int column = 0; column < StemTableModel::count; ++column)
+        if (column != StemTableModel::warnings && !isColumnHidden(column))
+            others += header->sectionSize(column);
+    header->resizeSection(StemTableModel::warnings, std::max(viewport()->width() - others, 150));
 }
 
 void StemTable::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) fitHeight();
+    if (event->size().width() == event->oldSize().width()) return;
+    fitWarnings();
+    fitHeight();
 }
 
 }  // namespace oravi

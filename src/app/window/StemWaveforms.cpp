@@ -60,8 +60,8 @@ std::vector<WaveformLane> waveformLanes(const RevisionScan& scan, const Revision
     return lanes;
 }
 
-StemWaveforms::StemWaveforms(std::vector<WaveformLane> lanes, std::int64_t songFrames, std::int64_t sampleRate,
-                             QWidget* parent)
+StemWaveforms::StemWaveforms(std::vector<WaveformLane> lanes, std::int64_t songFrames,
+                             std::int64_t sampleRate, QWidget* parent)
     : QWidget(parent), lanes_(std::move(lanes)), songFrames_(songFrames), sampleRate_(sampleRate) {
     setObjectName("stemWaveforms");
     span_ = std::max<std::int64_t>(songFrames_, 1);
@@ -116,8 +116,8 @@ void StemWaveforms::paintRuler(QPainter& painter) const {
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const auto rate = std::max<std::int64_t>(sampleRate_, 1);
-    const double pixelsPerSecond =
-        static_cast<double>(axisRight() - axisLeft()) * static_cast<double>(rate) / static_cast<double>(span_);
+    const double pixelsPerSecond = static_cast<double>(axisRight() - axisLeft()) * static_cast<double>(rate) /
+                                   static_cast<double>(span_);
     std::int64_t step = rulerSteps[std::size(rulerSteps) - 1];
     for (const auto candidate : rulerSteps)
         if (candidate * pixelsPerSecond >= metrics.horizontalAdvance("00:00") + 16) {
@@ -159,7 +159,8 @@ void StemWaveforms::paintLane(QPainter& painter, std::size_t index) const {
         for (int x = box.left(); x <= box.right(); ++x) {
             // The columns under this pixel.
             const auto from = static_cast<std::size_t>((x - box.left()) * columns / box.width());
-            const auto to = std::max(from + 1, static_cast<std::size_t>((x + 1 - box.left()) * columns / box.width()));
+            const auto to =
+                std::max(from + 1, static_cast<std::size_t>((x + 1 - box.left()) * columns / box.width()));
             float low = 0;
             float high = 0;
             for (auto column = from; column < std::min(to, overview.columns()); ++column) {
@@ -173,10 +174,15 @@ void StemWaveforms::paintLane(QPainter& painter, std::size_t index) const {
             painter.drawLine(x, top, x, std::max(top, bottom));
         }
     }
+    // On a plate of the lane's background, so the centre line does not run through the words.
     const auto say = [&](const std::string& text, const QColor& colour) {
+        const auto shown = painter.fontMetrics().elidedText(q(text), Qt::ElideRight,
+                                                            std::max(0, row.right() - box.left() - 10));
+        auto plate = painter.fontMetrics().boundingRect(shown).adjusted(-3, 0, 3, 0);
+        plate.moveCenter(QPoint(box.left() + 6 + plate.width() / 2, centre));
+        painter.fillRect(plate, laneBackground);
         painter.setPen(colour);
-        painter.drawText(box.adjusted(6, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(q(text), Qt::ElideRight, std::max(0, box.width() - 10)));
+        painter.drawText(plate, Qt::AlignCenter, shown);
     };
     if (!lane.overview)
         say(unmeasuredWarning(), WindowColours::secondary);
@@ -191,11 +197,12 @@ bool StemWaveforms::event(QEvent* event) {
         const auto row = laneRect(lane);
         if (help->pos().y() < row.top() || help->pos().y() > row.bottom()) continue;
         const auto& item = lanes_[lane];
-        const auto start = item.startKnown ? frameClockText(item.start, sampleRate_) : uiText("未確認", "unconfirmed");
+        const auto start =
+            item.startKnown ? frameClockText(item.start, sampleRate_) : uiText("未確認", "unconfirmed");
         QToolTip::showText(help->globalPos(),
-                           q(item.name + "\n" + uiText("起點 ", "Start ") + start + "\n" + uiText("長度 ", "Length ") +
-                             frameClockText(item.frames, sampleRate_) + "\n" + uiText("結束 ", "End ") +
-                             frameClockText(item.start + item.frames, sampleRate_)),
+                           q(item.name + "\n" + uiText("起點 ", "Start ") + start + "\n" +
+                             uiText("長度 ", "Length ") + frameClockText(item.frames, sampleRate_) + "\n" +
+                             uiText("結束 ", "End ") + frameClockText(item.start + item.frames, sampleRate_)),
                            this);
         return true;
     }

@@ -16,8 +16,8 @@ namespace oravi {
 
 struct WaveformLane {
     std::string name;
-    std::int64_t start = 0;      // frames from the song's start
-    bool startKnown = false;     // an unconfirmed start is drawn at 0, outlined dashed
+    std::int64_t start = 0;   // frames from the song's start
+    bool startKnown = false;  // an unconfirmed start is drawn at 0, outlined dashed
     std::int64_t frames = 0;
     std::optional<WaveOverview> overview;  // absent for a stem that could not be measured
     bool silent = false;
