@@ -51,14 +51,14 @@ TEST(WaveOverview, AStemShorterThanTheColumnsHasAColumnPerFrame) {
 TEST(WaveOverview, ComesFromTheMeasuringReadAndShowsWhereTheStemIsSilent) {
     test::TempDir dir;
     ProgressTracker tracker(nullptr);
-    // Three seconds of silence, then three of a half-scale sine on the right channel only: more than
+    // Three seconds of silence, then three of a half-scale 1 kHz sine on the right channel only: more than
     // one 1 MiB block, so the columns run across block ends.
     const auto format = test::pcmFormat(2, 48000, 24);
     test::WAVBuilder()
         .fmt(format)
         .data(format, 48000 * 6,
               [](std::uint64_t f, std::uint16_t c) {
-                  return f >= 48000 * 3 && c == 1 ? 0.5 * std::sin(2 * std::numbers::pi * 100 * f / 48000.0)
+                  return f >= 48000 * 3 && c == 1 ? 0.5 * std::sin(2 * std::numbers::pi * 1000 * f / 48000.0)
                                                   : 0.0;
               })
         .write(dir / "late.wav");
@@ -71,9 +71,9 @@ TEST(WaveOverview, ComesFromTheMeasuringReadAndShowsWhereTheStemIsSilent) {
             EXPECT_EQ(overview.low[column], 0.0f) << column;
             EXPECT_EQ(overview.high[column], 0.0f) << column;
         } else {
-            // Each column spans 288 frames, more than a period of 100 Hz (480 frames) halved.
-            EXPECT_NEAR(overview.high[column], 0.5, 0.02) << column;
-            EXPECT_NEAR(overview.low[column], -0.5, 0.02) << column;
+            // Each column spans 288 frames, six periods of 1 kHz, whose crests fall on samples.
+            EXPECT_NEAR(overview.high[column], 0.5, 0.001) << column;
+            EXPECT_NEAR(overview.low[column], -0.5, 0.001) << column;
         }
     }
 }

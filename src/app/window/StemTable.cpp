@@ -318,14 +318,11 @@ StemTable::StemTable(std::vector<StemTableRow> rows, bool measured, std::functio
 
     auto* header = horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Long names and placements wrap or shorten rather than push the levels out of view.
-    for (const auto column : {StemTableModel::file, StemTableModel::placement, StemTableModel::warnings})
+    // A long name shortens in its middle rather than push the levels out of view.
+    for (const auto column : {StemTableModel::file, StemTableModel::warnings})
         header->setSectionResizeMode(column, QHeaderView::Interactive);
     resizeColumnToContents(StemTableModel::file);
-    resizeColumnToContents(StemTableModel::placement);
     header->resizeSection(StemTableModel::file, std::min(header->sectionSize(StemTableModel::file), 160));
-    header->resizeSection(StemTableModel::placement,
-                          std::min(header->sectionSize(StemTableModel::placement), 110));
     header->setMinimumSectionSize(36);
     header->setHighlightSections(false);
     for (const auto column : {StemTableModel::loudness, StemTableModel::truePeak, StemTableModel::level,
