@@ -11,3 +11,13 @@ namespace oravi {
 std::string clockText(std::int64_t seconds);
 
 }  // namespace oravi
+
+namespace oravi {
+
+// A position or length in sample frames as people read it: "m:ss.mmm" under an hour,
+// "h:mm:ss.mmm" from an hour on, rounded to the nearest millisecond; a negative value keeps its
+// sign. Every stem length, offset, song length and show total in the window uses it, so they read
+// alike and add up by eye.
+std::string frameClockText(std::int64_t frames, std::int64_t sampleRate);
+
+}  // namespace oravi

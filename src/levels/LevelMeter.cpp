@@ -90,6 +90,7 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     StemLevels levels;
     bool anySignal = false;
     std::optional<NonFiniteSamples> nonFinite;
+    WaveOverviewBuilder overview(stem.frames, channels);
     if (isFloat) nonFinite.emplace(stem.dataOffset, static_cast<std::uint64_t>(stem.frames) * frameBytes);
 
     for (std::int64_t frame = 0; frame < stem.frames;) {
@@ -118,6 +119,7 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
                     ++levels.clippedSamples;
                 }
             }
+        overview.feed(samples.data(), frames);
         require(ebur128_add_frames_float(meter.get(), samples.data(), frames) == EBUR128_SUCCESS,
                 measureFailure(stem));
         frame += static_cast<std::int64_t>(frames);
@@ -153,6 +155,7 @@ StemLevels measureStem(const Stem& stem, ProgressTracker& progress) {
     // The meter gates loudness in 400 ms blocks; a stem without one whole block has no reading.
     levels.tooShort = stem.frames * 10 < stem.sampleRate * 4;
     for (const auto sum : sums) levels.dcOffset.push_back(sum / static_cast<double>(stem.frames));
+    levels.overview = overview.finish();
     return levels;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "levels/WaveOverview.h"
+
 namespace oravi {
 
 struct StemLevels {
@@ -23,6 +25,8 @@ struct StemLevels {
     // was computed from them, so none is shown.
     std::int64_t nonFiniteSamples = 0;
     std::optional<double> firstNonFiniteSeconds;
+    // What the stem holds over its length, from the same read as the values above.
+    WaveOverview overview;
 };
 
 }  // namespace oravi

@@ -1,5 +1,6 @@
 // Levels in the window: measured only on request, in the background with progress and cancel, shown
-// under each stem with its warnings, and kept per revision for as long as its stems are unchanged.
+// in each stem's row of the table with its warnings and as its waveform, and kept per revision for as
+// long as its stems are unchanged.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include "ModelFixture.h"
 #include "WindowViewFixture.h"
 #include "app/window/SetlistRow.h"
+#include "app/window/StemTable.h"
+#include "app/window/StemWaveforms.h"
 #include "app/window/WindowColours.h"
 #include "levels/LevelWarnings.h"
 #include "support/ShowFixture.h"
@@ -20,15 +23,6 @@ const ShowProject::SetEntry& entryNamed(const ShowWindowModel& model, const std:
     for (const auto& entry : model.show()->project.setlist)
         if (entry.id == id) return entry;
     throw std::runtime_error("no entry " + id);
-}
-
-// The labels of the song detail, top to bottom.
-std::vector<const QLabel*> detailLabels(const ShowWindow& window) {
-    std::vector<const QLabel*> labels;
-    const auto* content = window.findChild<QScrollArea*>()->widget();
-    for (const auto* label : content->findChildren<QLabel*>())
-        if (label->isVisibleTo(content)) labels.push_back(label);
-    return labels;
 }
 
 class WindowLevels : public WindowView, public ::testing::WithParamInterface<const char*> {
@@ -58,30 +52,46 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
     ASSERT_TRUE(waitUntilIdle(model));
     ASSERT_FALSE(model.error()) << *model.error();
 
-    // Every stem's numbers and warnings sit in its own row: after its name, before the next stem's.
-    const auto labels = detailLabels(window);
-    const auto at = [&](const std::string& wanted, std::size_t from) {
-        for (auto i = from; i < labels.size(); ++i)
-            if (labels[i]->text() == QString::fromStdString(wanted)) return i;
-        return labels.size();
+    // Every stem's numbers and warnings sit in its own row of the table, in the problems' orange.
+    auto* table = window.findChild<StemTable*>();
+    ASSERT_TRUE(table);
+    const auto* stems = table->stems();
+    ASSERT_EQ(stems->rowCount(), static_cast<int>(scan->stems.size()));
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return stems->index(row, column).data(role);
     };
     std::size_t warnings = 0;
     for (std::size_t s = 0; s < scan->stems.size(); ++s) {
         const auto& stem = scan->stems[s];
+        const auto row = static_cast<int>(s);
         ASSERT_TRUE(expected[s]) << stem.sourceName;
-        const auto row = at(stem.sourceName, 0);
-        const auto next = s + 1 < scan->stems.size() ? at(scan->stems[s + 1].sourceName, row) : labels.size();
-        ASSERT_LT(row, labels.size()) << stem.sourceName;
-        const auto numbers = decibelText(expected[s]->integratedLoudness) + " LUFS · " +
-                             decibelText(expected[s]->truePeak) + " dBTP";
-        EXPECT_LT(at(numbers, row), next) << stem.sourceName << ": " << numbers;
+        EXPECT_EQ(cell(row, StemTableModel::file).toString().toStdString(), stem.sourceName);
+        EXPECT_EQ(cell(row, StemTableModel::loudness).toString().toStdString(),
+                  decibelText(expected[s]->integratedLoudness));
+        EXPECT_EQ(cell(row, StemTableModel::truePeak).toString().toStdString(),
+                  decibelText(expected[s]->truePeak));
+        const auto shown = cell(row, StemTableModel::warnings).toString();
+        const auto lines = shown.isEmpty() ? QStringList{} : shown.split('\n');
+        ASSERT_EQ(static_cast<std::size_t>(lines.size()), levelWarnings(*expected[s]).size())
+            << stem.sourceName;
         for (const auto& warning : levelWarnings(*expected[s])) {
-            const auto found = at(warning, row);
-            ASSERT_LT(found, next) << stem.sourceName << ": " << warning;
-            EXPECT_TRUE(labels[found]->styleSheet().contains(WindowColours::warning.name()))
-                << "not in the problems' orange";
+            EXPECT_TRUE(lines.contains(QString::fromStdString(warning)))
+                << stem.sourceName << ": " << warning;
             ++warnings;
         }
+        if (!lines.isEmpty()) {
+            EXPECT_EQ(cell(row, StemTableModel::warnings, Qt::ForegroundRole).value<QColor>(),
+                      WindowColours::warning)
+                << "not in the problems' orange";
+        }
+    }
+    // And a waveform lane per stem, from the same measurement.
+    auto* waves = window.findChild<StemWaveforms*>();
+    ASSERT_TRUE(waves);
+    ASSERT_EQ(waves->lanes().size(), scan->stems.size());
+    for (std::size_t s = 0; s < scan->stems.size(); ++s) {
+        ASSERT_TRUE(waves->lanes()[s].overview);
+        EXPECT_EQ(waves->lanes()[s].overview->high, expected[s]->overview.high);
     }
     EXPECT_GT(warnings, 0u) << "the demo's first song clips; its warnings must show";
     // On its setlist row too, which no longer reads as plainly passed.
@@ -89,6 +99,8 @@ TEST_P(WindowLevels, EachStemShowsItsLoudnessTruePeakAndWarningsOnceMeasured) {
     EXPECT_EQ(static_cast<SetlistStatus>(row->data(setlistStatusRole).toInt()), SetlistStatus::levels);
     EXPECT_TRUE(row->toolTip().startsWith(text("音量警告", "Level warnings")));
     screenshot(window, std::string("levels-") + GetParam());
+    // The whole detail, the table and the waveforms included, whatever the window's height.
+    screenshot(*window.findChild<QScrollArea*>()->widget(), std::string("levels-detail-") + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLevels, ::testing::Values("zh", "en"));

@@ -1,5 +1,5 @@
 // What desktop users reach for and the finer points of the window: the one-row header, the menu
-// bar, dropping a worksheet, the first focus, the setlist rows, stem lines, the save panel's check
+// bar, dropping a worksheet, the first focus, the setlist rows, the save panel's check
 // for existing names, and the smallest window.
 #include <gtest/gtest.h>
 
@@ -199,21 +199,6 @@ TEST_F(WindowView, SetlistRowsAlignTitlesAndKeepTheSymbolVisibleWhenSelected) {
         }
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_TRUE(coloured);
-}
-
-TEST_F(WindowView, AStemWithoutARoleHasNoLeadingSeparator) {
-    useLanguage("en");
-    ShowFixture show;
-    show.addDefaultStems("songs/a");
-    show.revision()["stems"] = {{"bass.wav", {{"role", ""}}}};
-    show.save();
-    model.load(show.worksheetPath());
-    ASSERT_TRUE(waitUntilIdle(model));
-    ASSERT_TRUE(model.show()) << model.error().value_or("");
-    const auto lines = visibleTexts(window).filter("48000 frames");
-    ASSERT_EQ(lines.size(), 2);
-    for (const auto& line : lines) EXPECT_FALSE(line.startsWith(" ")) << line.toStdString();
-    EXPECT_TRUE(lines.filter("drums · 48000 frames").size() == 1) << lines.join("|").toStdString();
 }
 
 TEST(NewNameDialog, RefusesAnExistingNameWithTheClashTextAndAcceptsANewOne) {

@@ -30,4 +30,4 @@ sleep 0.5  # openbox takes over the screen; windows mapped before that would hav
 kill -0 "$wm" 2>/dev/null || { echo "openbox did not start:"; cat "$work/openbox.log"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
-"$tests" --gtest_brief=1 --gtest_filter='*TrustView*:*EmptyState*:*LoadedDemo*:*FooterError*:*WindowWork*:*WindowDetails*:*EditSheet*:WindowView.TheTitleNames*:WindowView.TheSaveQuestion*:WindowView.ExportAndHandoff*:*WindowLevels.EachStem*:*TimelineView*'
+"$tests" --gtest_brief=1 --gtest_filter='*TrustView*:*EmptyState*:*LoadedDemo*:*FooterError*:*WindowWork*:*WindowDetails*:*EditSheet*:WindowView.TheTitleNames*:WindowView.TheSaveQuestion*:WindowView.ExportAndHandoff*:*WindowLevels.EachStem*:*TimelineView*:*StemsView*'

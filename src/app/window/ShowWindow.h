@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/window/ShowWindowModel.h"
+#include "app/window/StemTable.h"
 
 class QAction;
 class QHBoxLayout;
@@ -71,7 +72,6 @@ private:
     std::optional<std::string> comparedWithFirstRevision(const ShowProject::Song* song,
                                                          const RevisionScan& scan) const;
     void addStems(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
-    QHBoxLayout* stemRow(QWidget* content, const Stem& stem, const std::optional<StemLevels>* levels);
     void addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan);
 
     ShowWindowModel& model_;
@@ -127,6 +127,7 @@ private:
     QScrollArea* detail_ = nullptr;
     ProblemsPanel* problems_ = nullptr;
     std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position
+    StemTableState stemTable_;                // the stem table's sort and selection, kept across redraws
 
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;

@@ -27,13 +27,17 @@
 #include "app/window/ProgressLine.h"
 #include "app/window/SetlistRow.h"
 #include "app/window/ShowWindow.h"
+#include "app/window/StemTable.h"
+#include "app/window/StemWaveforms.h"
 #include "app/window/WindowColours.h"
 #include "app/window/WindowWidgets.h"
+#include "base/ClockText.h"
 #include "base/GuardedFiles.h"
 #include "base/Messages.h"
 #include "inspect/ShowLabels.h"
 #include "levels/LevelWarnings.h"
 #include "model/ShowRules.h"
+#include "tempo/BarBeat.h"
 
 namespace oravi {
 
@@ -94,7 +98,6 @@ const ShowProject::Song* ShowWindow::songOf(const ShowProject::SetEntry& entry) 
 void ShowWindow::addSongHeading(QVBoxLayout* layout, QWidget* content, const ShowProject::SetEntry& entry,
                                 const RevisionScan& scan) {
     const auto& show = *model_.show();
-    const auto rate = static_cast<double>(show.project.sampleRate);
     auto* title = label(q(show.title(entry.song)), content);
     auto font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.8);
@@ -117,17 +120,17 @@ void ShowWindow::addSongHeading(QVBoxLayout* layout, QWidget* content, const Sho
     });
     offer(picker, model_.unavailable(WindowAction::changeSong));
     revisionRow->addWidget(picker);
-    auto* length = new QLabel(q(fixed3(static_cast<double>(scan.songFrames) / rate) + " s"), content);
+    auto* length = new QLabel(q(frameClockText(scan.songFrames, show.project.sampleRate)), content);
     length->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     revisionRow->addWidget(length);
     revisionRow->addStretch();
     layout->addLayout(revisionRow);
 
     if (entry.overlapFrames >= 1) {
-        const auto seconds = fixed3(static_cast<double>(entry.overlapFrames) / rate);
-        layout->addWidget(label(q(uiText("與前一首尾音交疊" + seconds + "秒",
-                                         "Overlaps the previous song's tail by " + seconds + " s")),
-                                content));
+        const auto overlap = frameClockText(entry.overlapFrames, show.project.sampleRate);
+        layout->addWidget(
+            label(q(uiText("與前一首尾音交疊" + overlap, "Overlaps the previous song's tail by " + overlap)),
+                  content));
     }
     if (const auto comparison = comparedWithFirstRevision(song, scan))
         layout->addWidget(label(q(*comparison), content, true));
@@ -157,84 +160,72 @@ void ShowWindow::addStems(QVBoxLayout* layout, QWidget* content, const RevisionS
     bold.setBold(true);
     stemsHeading->setFont(bold);
     stemsRow->addWidget(stemsHeading, 1);
+    auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
+    stemsRow->addWidget(adjust);
     auto* measure = new QPushButton(ui("量測音量", "Measure Levels"), content);
     connect(measure, &QPushButton::clicked, this, [this] { model_.measureSelectedLevels(); });
     offer(measure, model_.unavailable(WindowAction::measureLevels),
-          ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP）。",
-             "Reads every stem of this revision and measures its loudness (LUFS) and true peak (dBTP)."));
+          ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP），並畫出波形。",
+             "Reads every stem of this revision, measures its loudness (LUFS) and true peak (dBTP) and draws "
+             "its "
+             "waveform."));
     stemsRow->addWidget(measure);
     layout->addLayout(stemsRow);
-    const auto* measured = model_.levels(scan);
-    for (std::size_t index = 0; index < scan.stems.size(); ++index)
-        layout->addLayout(stemRow(content, scan.stems[index], measured ? &(*measured)[index] : nullptr));
-}
 
-QHBoxLayout* ShowWindow::stemRow(QWidget* content, const Stem& stem,
-                                 const std::optional<StemLevels>* levels) {
-    const auto& show = *model_.show();
-    auto* row = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    auto* name = label(q(stem.sourceName), content);
-    if (model_.focusedStem() == stem.sourceName) {
-        // The stem a chosen problem concerns.
-        name->setText("\u25B6 " + name->text());
-        name->setStyleSheet("color: " + orange.name() + "; font-weight: bold;");
-        name->setObjectName("focusedStem");
+    const auto* measured = model_.levels(scan);
+    const auto beginEdit = [this, stems = scan.stems](std::size_t stem) { model_.beginEdit(stems.at(stem)); };
+    auto* table = new StemTable(stemTableRows(*model_.show(), scan, measured, model_.focusedStem()), measured,
+                                beginEdit, model_.unavailable(WindowAction::changeSong), content);
+    table->restore(stemTable_);
+    connect(table, &StemTable::stateChanged, this, [this, table] { stemTable_ = table->state(); });
+    layout->addWidget(table);
+    offer(adjust, model_.unavailable(WindowAction::changeSong),
+          ui("調整選取分軌的輸出角色與偏移；在該列按兩下或按Return也可以。",
+             "Adjusts the selected stem's output role and offset; double-clicking its row or pressing Return "
+             "does "
+             "the same."));
+    if (scan.stems.empty()) adjust->setEnabled(false);
+    connect(adjust, &QPushButton::clicked, this, [table, beginEdit] {
+        if (const auto stem = table->selectedStem()) beginEdit(*stem);
+    });
+    if (measured) {
+        auto* heading = label(ui("波形", "Waveforms"), content);
+        heading->setFont(bold);
+        layout->addWidget(heading);
+        layout->addWidget(new StemWaveforms(waveformLanes(scan, *measured), scan.songFrames,
+                                            model_.show()->project.sampleRate, content));
     }
-    texts->addWidget(name);
-    auto line = stem.differenceLabel();
-    // Without a role the label would open with its separator.
-    if (stem.role.empty() && line.starts_with(" · ")) line.erase(0, std::string(" · ").size());
-    if (stem.startFrame)
-        line += uiText(" · 偏移" + std::to_string(*stem.startFrame),
-                       " · offset " + std::to_string(*stem.startFrame));
-    texts->addWidget(label(q(line), content, true));
-    for (const auto& patch : show.project.patch)
-        if (patch.role == stem.role) {
-            auto* route = label(q(label(patch.destination) + " " + joinPorts(patch.ports)), content, true);
-            route->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            texts->addWidget(route);
-            break;
-        }
-    if (levels) {
-        if (*levels && hasReading(**levels)) {
-            auto* numbers = label(q(levelsLine(**levels)), content);
-            numbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            texts->addWidget(numbers);
-        }
-        for (const auto& warning : *levels ? levelWarnings(**levels) : std::vector{unmeasuredWarning()}) {
-            auto* text = label(q(warning), content);
-            text->setStyleSheet("color: " + orange.name() + ";");
-            texts->addWidget(text);
-        }
-    }
-    row->addLayout(texts, 1);
-    auto* adjust = new QPushButton(ui("調整", "Adjust"), content);
-    connect(adjust, &QPushButton::clicked, this, [this, stem] { model_.beginEdit(stem); });
-    offer(adjust, model_.unavailable(WindowAction::changeSong));
-    row->addWidget(adjust, 0, Qt::AlignTop);
-    return row;
 }
 
 void ShowWindow::addTempoCuesAndOutputs(QVBoxLayout* layout, QWidget* content, const RevisionScan& scan) {
     const auto& show = *model_.show();
-    if (scan.tempo) {
+    // Musical positions as bar.beat and as song time; the ticks stay in the tooltip.
+    std::optional<SampleClock> clock;
+    if (scan.tempo && !scan.tempo->tempos.empty() && !scan.tempo->meters.empty())
+        clock.emplace(scan.tempo->clock(show.project.sampleRate));
+    const auto position = [&](std::int64_t tick) {
+        return barBeatText(barBeatAt(clock->map(), tick)) + " · " +
+               frameClockText(clock->frameAt(tick), show.project.sampleRate);
+    };
+    if (clock) {
         std::vector<std::string> lines;
         for (const auto& tempo : scan.tempo->tempos)
-            lines.push_back("tick " + std::to_string(tempo.tick) + " · " +
+            lines.push_back(position(tempo.tick) + " · " +
                             fixed3(60000000.0 / static_cast<double>(tempo.microsecondsPerQuarter)) + " BPM");
         for (const auto& meter : scan.tempo->meters)
-            lines.push_back("tick " + std::to_string(meter.tick) + " · " + std::to_string(meter.numerator) +
-                            "/" + std::to_string(meter.denominator));
+            lines.push_back(position(meter.tick) + " · " + std::to_string(meter.numerator) + "/" +
+                            std::to_string(meter.denominator));
         const auto source = ShowLabels::tempoSource(scan.tempoLabel);
         layout->addWidget(
             facts(q(uiText("Tempo／拍號 · ", "Tempo/Meter · ") + source), lines, content, {}, true));
     }
     if (!scan.revision.cues.empty()) {
         std::vector<std::string> lines;
+        // Without a tempo map a cue has no place in time; its tick is all there is to show.
         for (const auto& cue : scan.revision.cues)
-            lines.push_back("tick " + std::to_string(cue.tick) + " · " + cue.name);
-        layout->addWidget(facts("Cue", lines, content));
+            lines.push_back((clock ? position(cue.tick) : "tick " + std::to_string(cue.tick)) + " · " +
+                            cue.name);
+        layout->addWidget(facts("Cue", lines, content, {}, true));
     }
     std::vector<std::string> outputs;
     for (const auto& patch : show.project.patch)

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "base/Messages.h"
-#include "levels/LevelWarnings.h"
 
 namespace oravi::WindowWidgets {
 
@@ -83,10 +82,5 @@ std::string joinPorts(const std::vector<std::int64_t>& ports) {
 }
 
 std::string fixed3(double value) { return QString::number(value, 'f', 3).toStdString(); }
-
-// A stem's measured loudness and true peak, numbers as the level check prints them.
-std::string levelsLine(const StemLevels& levels) {
-    return decibelText(levels.integratedLoudness) + " LUFS · " + decibelText(levels.truePeak) + " dBTP";
-}
 
 }  // namespace oravi::WindowWidgets

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/window/WindowColours.h"
-#include "levels/StemLevels.h"
 
 namespace oravi::WindowWidgets {
 
@@ -41,7 +40,5 @@ QWidget* facts(const QString& title, const std::vector<std::string>& lines, QWid
 
 std::string joinPorts(const std::vector<std::int64_t>& ports);
 std::string fixed3(double value);
-// A stem's measured loudness and true peak, numbers as the level check prints them.
-std::string levelsLine(const StemLevels& levels);
 
 }  // namespace oravi::WindowWidgets
