@@ -82,6 +82,23 @@ TEST_P(TrustView, ASchedulingFaultIsOnItsRowInTheProblemsListAndDisablesExport) 
     screenshot(window, std::string("problems-scheduling-") + GetParam());
 }
 
+TEST_P(TrustView, AProblemsPanelWithNothingToFixIsOnlyItsTitle) {
+    useLanguage(GetParam());
+    loadDemo();
+    QTest::qWait(50);
+    auto* panel = problemsPanel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), text("待修正 · 0", "Problems · 0"));
+    EXPECT_FALSE(panel->findChild<QListWidget*>()->isVisible());
+    EXPECT_LT(panel->height(), 45);
+
+    CollidingShow show;
+    loadShow(show.worksheetPath());
+    QTest::qWait(50);
+    EXPECT_TRUE(panel->findChild<QListWidget*>()->isVisible());
+    EXPECT_GE(panel->height(), 90);
+}
+
 TEST_P(TrustView, CancelStaysInOnePlaceAndResultButtonsBelongToTheirResult) {
     useLanguage(GetParam());
     loadDemo();

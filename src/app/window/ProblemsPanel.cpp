@@ -1,5 +1,6 @@
 #include "app/window/ProblemsPanel.h"
 
+#include <QMainWindow>
 #include <map>
 
 #include "app/window/WindowColours.h"
@@ -61,7 +62,19 @@ void ProblemsPanel::refresh() {
     }
     list_->setEnabled(!problems.empty() || !show);
     if (problems.empty()) list_->clearSelection();
+    showListOnlyWithProblems(!problems.empty());
     refreshing_ = false;
 }
+
+void ProblemsPanel::showListOnlyWithProblems(bool anyProblem) {
+    // With nothing to fix the panel is only its title, "Problems · 0", so the setlist and the detail
+    // keep the height; the list comes back a few lines high with the first problem.
+    if (anyProblem == !list_->isHidden()) return;
+    list_->setVisible(anyProblem);
+    if (auto* window = qobject_cast<QMainWindow*>(parentWidget()))
+        window->resizeDocks({this}, {anyProblem ? listedHeight : titleBarHeight()}, Qt::Vertical);
+}
+
+int ProblemsPanel::titleBarHeight() const { return minimumSizeHint().height(); }
 
 }  // namespace oravi

@@ -19,7 +19,13 @@ public:
     void refresh();
     QListWidget* list() const { return list_; }
 
+    // The height of the panel while it lists problems.
+    static constexpr int listedHeight = 110;
+
 private:
+    void showListOnlyWithProblems(bool anyProblem);
+    int titleBarHeight() const;
+
     ShowWindowModel& model_;
     QListWidget* list_ = nullptr;
     bool refreshing_ = false;

@@ -145,7 +145,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     problems_ = new ProblemsPanel(model_, this);
     addDockWidget(Qt::BottomDockWidgetArea, problems_);
     // A few lines high: the setlist and the detail stay the main part of the window.
-    resizeDocks({problems_}, {110}, Qt::Vertical);
+    resizeDocks({problems_}, {ProblemsPanel::listedHeight}, Qt::Vertical);
     buildMenuBar();
     setAcceptDrops(true);
     connect(&model_, &ShowWindowModel::changed, this, &ShowWindow::refresh);
