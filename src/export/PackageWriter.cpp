@@ -265,8 +265,9 @@ void runJob(const RevisionFiles& revision, const FileJob& job, std::int64_t samp
     }
 }
 
-// The writers' threads: more than cores, so one waiting for the disk leaves the cores busy.
-unsigned writerThreads() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
+// The writers' threads: several per core, so while some wait for the disk to take a file the cores
+// stay busy hashing others. A show of many short files keeps most of them waiting.
+unsigned writerThreads() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }
 
 // Writes the jobs' files into the staging folder, filling `fingerprintsOf`.
 void writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
@@ -547,6 +548,8 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
         try {
             staging.emplace(place->parent, ".showpack-");
             volume.emplace(staging->path());
+            // Made once here, so revisions handed over side by side never race to make it.
+            makeFolders(staging->path() / PackageLayout::songsFolder);
         } catch (...) {
             stagingFailure = std::current_exception();
             volume.reset();
@@ -575,7 +578,12 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
             // A played revision with problems stops the export at scheduling: nothing more to write.
             if (!scan.problems.empty() || !scan.tempo) return ahead->stop();
             const auto entry = *entries[i];
-            ahead->write(entry, {PackageLayout::songFolder(setlist[entry].id), scan.songFrames, scan.stems, *scan.tempo});
+            try {
+                ahead->write(entry, {PackageLayout::songFolder(setlist[entry].id), scan.songFrames, scan.stems,
+                                     *scan.tempo});
+            } catch (...) {  // out of memory: the revision's first file failed
+                failures.record(FileJob{entry, std::nullopt}.order());
+            }
         };
         const ProgressScope scope(&tracker);
         scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver);
