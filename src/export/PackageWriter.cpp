@@ -252,8 +252,9 @@ bool prepareFolder(const RevisionFiles& revision, std::size_t song, const fs::pa
     }
 }
 
-void runJob(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate, const fs::path& staging,
-            Fingerprints& fingerprintsOf, FirstFailure& failures, ProgressTracker& tracker, std::int64_t bytes) {
+void runJob(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate,
+            const fs::path& staging, Fingerprints& fingerprintsOf, FirstFailure& failures,
+            ProgressTracker& tracker, std::int64_t bytes) {
     if (failures.atOrBefore(job.order())) return;  // this or an earlier file failed; its message wins
     try {
         tracker.checkCancelled();
@@ -275,11 +276,13 @@ void writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& so
                     Fingerprints& fingerprintsOf, FirstFailure& failures) {
     std::map<std::size_t, RevisionFiles> revisions;
     for (const auto& job : jobs)
-        if (!revisions.count(job.song)) revisions.emplace(job.song, filesOf(songs[job.song], show.scan(songs[job.song].entry)));
+        if (!revisions.count(job.song))
+            revisions.emplace(job.song, filesOf(songs[job.song], show.scan(songs[job.song].entry)));
     std::vector<std::int64_t> bytes(jobs.size(), 0);
     if (tracker.active()) {
         std::int64_t total = 0;
-        for (std::size_t j = 0; j < jobs.size(); ++j) total += bytes[j] = jobBytes(revisions.at(jobs[j].song), jobs[j]);
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            total += bytes[j] = jobBytes(revisions.at(jobs[j].song), jobs[j]);
         tracker.begin(ProgressStep::exporting, total, songs.size());
     }
     // Folders first, in order, so no file waits for another's folder.
@@ -299,8 +302,8 @@ void writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& so
     parallelFor(
         jobs.size(),
         [&](std::size_t j) {
-            runJob(revisions.at(jobs[j].song), jobs[j], show.project.sampleRate, staging, fingerprintsOf, failures,
-                   tracker, bytes[j]);
+            runJob(revisions.at(jobs[j].song), jobs[j], show.project.sampleRate, staging, fingerprintsOf,
+                   failures, tracker, bytes[j]);
         },
         writerThreads());
 }
@@ -394,8 +397,7 @@ private:
 // Lists every song's files with their fingerprints in `exported.media`, hard-linking the files of a
 // revision used again to those written for its first use; returns the cue rows of all songs.
 std::vector<CueRow> linkSongsAndCollectCues(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
-                                            const WritePlan& plan,
-                                            const Fingerprints& fingerprintsOf,
+                                            const WritePlan& plan, const Fingerprints& fingerprintsOf,
                                             const fs::path& staging, ShowManifest& exported) {
     std::vector<CueRow> cues;
     for (std::size_t i = 0; i < songs.size(); ++i) {
@@ -444,7 +446,8 @@ void writeManifest(const ShowProject& project, const std::vector<ScheduledSong>&
     exported.setlist = songs;
     exported.patch = patchInPortOrder(project.patch);
     const auto manifest = json(nlohmann::json(exported));
-    writeNewFile(staging / PackageLayout::manifestFile, manifest.data(), manifest.size(), FileFlush::byVolume);
+    writeNewFile(staging / PackageLayout::manifestFile, manifest.data(), manifest.size(),
+                 FileFlush::byVolume);
 }
 
 void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
@@ -467,12 +470,11 @@ void moveIntoPlace(StagingFolder& staging, const PackageTarget& destination) {
     }
 }
 
-
 // From the files written to the package in place: links, tables, manifest, one flush of it all,
 // the last check of the tempo sources, and the rename.
-ShowManifest finishPackage(const LoadedShow& show, const std::vector<ScheduledSong>& songs, const WritePlan& plan,
-                           const Fingerprints& fingerprints, StagingFolder& staging, VolumeFlush& volume,
-                           const PackageTarget& place, ProgressTracker& tracker) {
+ShowManifest finishPackage(const LoadedShow& show, const std::vector<ScheduledSong>& songs,
+                           const WritePlan& plan, const Fingerprints& fingerprints, StagingFolder& staging,
+                           VolumeFlush& volume, const PackageTarget& place, ProgressTracker& tracker) {
     ShowManifest exported;
     auto cues = linkSongsAndCollectCues(show, songs, plan, fingerprints, staging.path(), exported);
     writeTables(show.project, songs, std::move(cues), staging.path(), exported);
@@ -491,7 +493,8 @@ ShowManifest finishPackage(const LoadedShow& show, const std::vector<ScheduledSo
 std::vector<std::optional<std::size_t>> firstEntries(const UninspectedShow& show) {
     const auto& project = show.show.project;
     std::map<std::string, std::size_t> firstEntryOf;
-    for (std::size_t i = 0; i < project.setlist.size(); ++i) firstEntryOf.emplace(revisionKey(project.setlist[i]), i);
+    for (std::size_t i = 0; i < project.setlist.size(); ++i)
+        firstEntryOf.emplace(revisionKey(project.setlist[i]), i);
     std::vector<std::optional<std::size_t>> entries;
     for (const auto& [song, revision, folder] : show.revisions) {
         const auto& s = project.songs[song];
@@ -530,7 +533,8 @@ ShowManifest exportShow(const LoadedShow& show, const fs::path& destination, Pro
     return finishPackage(show, songs, plan, fingerprints, staging, volume, place, tracker);
 }
 
-ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination, ProgressObserver* progress) {
+ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination,
+                        ProgressObserver* progress) {
     ProgressTracker tracker(progress);
     // Where the package goes, and the staging folder to write into while the revisions are being
     // inspected. A failure of either is held and reported where exporting a loaded show reports it,
@@ -572,21 +576,24 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
     {
         std::optional<WriteAhead> ahead;
         if (staging)
-            ahead.emplace(staging->path(), uninspected.show.project.sampleRate, tracker, fingerprints, failures);
+            ahead.emplace(staging->path(), uninspected.show.project.sampleRate, tracker, fingerprints,
+                          failures);
         const auto handOver = [&](std::size_t i, const RevisionScan& scan) {
             if (!ahead || !entries[i]) return;
             // A played revision with problems stops the export at scheduling: nothing more to write.
             if (!scan.problems.empty() || !scan.tempo) return ahead->stop();
             const auto entry = *entries[i];
             try {
-                ahead->write(entry, {PackageLayout::songFolder(setlist[entry].id), scan.songFrames, scan.stems,
-                                     *scan.tempo});
+                ahead->write(entry, {PackageLayout::songFolder(setlist[entry].id), scan.songFrames,
+                                     scan.stems, *scan.tempo});
             } catch (...) {  // out of memory: the revision's first file failed
                 failures.record(FileJob{entry, std::nullopt}.order());
             }
         };
         const ProgressScope scope(&tracker);
-        scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver);
+        // One revision at a time, its stems on every core: the first is ready to be written soonest,
+        // and once the disk is busy the inspection need only keep ahead of it.
+        scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver, 1);
     }
     tracker.checkCancelled();
     const auto show = withScans(std::move(uninspected), std::move(scans));

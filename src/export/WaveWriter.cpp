@@ -66,8 +66,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
-    auto output =
-        openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout, flush);
+    auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames,
+                           layout, flush);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
     require(lead + stem.payloadBytes <= layout.dataBytes, [&] {
         return uiText(name + "超出歌曲長度。", "\"" + name + "\" runs past the end of the song.");

@@ -50,18 +50,21 @@ UninspectedShow readWorksheet(const std::filesystem::path& url) {
 }
 
 std::vector<RevisionScan> inspectRevisions(const UninspectedShow& show, const std::vector<std::size_t>& order,
-                                           const InspectedRevision& inspected) {
+                                           const InspectedRevision& inspected, unsigned revisionsAtOnce) {
     const auto& revisions = show.revisions;
     std::vector<RevisionScan> scans(revisions.size());
     auto* const tracker = ProgressScope::current();
     // Inspection turns every failure into a problem, a stop included; the caller checks for a stop.
-    parallelFor(revisions.size(), [&](std::size_t n) {
-        const auto i = order.empty() ? n : order.at(n);
-        if (tracker) tracker->song(i + 1);
-        const auto& [song, revision, folder] = revisions[i];
-        scans[i] = inspect(show.show.project.songs[song].revisions[revision], folder, show.show.project);
-        if (inspected) inspected(i, scans[i]);
-    });
+    parallelFor(
+        revisions.size(),
+        [&](std::size_t n) {
+            const auto i = order.empty() ? n : order.at(n);
+            if (tracker) tracker->song(i + 1);
+            const auto& [song, revision, folder] = revisions[i];
+            scans[i] = inspect(show.show.project.songs[song].revisions[revision], folder, show.show.project);
+            if (inspected) inspected(i, scans[i]);
+        },
+        revisionsAtOnce);
     return scans;
 }
 

@@ -36,10 +36,12 @@ UninspectedShow readWorksheet(const std::filesystem::path& url);
 // The second half: inspects every revision, taking them in `order` (indices into `revisions`;
 // worksheet order when empty) on every core, and hands each scan to `inspected` (from any thread)
 // as soon as it is done. Returns the scans by index into `revisions`. Never throws; a stop asked
-// through the tracker of this thread's ProgressScope ends up in the scans' problems.
+// through the tracker of this thread's ProgressScope ends up in the scans' problems. At most
+// `revisionsAtOnce` revisions are inspected side by side (0: one per core); each spreads its stems
+// over the cores anyway.
 using InspectedRevision = std::function<void(std::size_t revision, const RevisionScan& scan)>;
 std::vector<RevisionScan> inspectRevisions(const UninspectedShow& show, const std::vector<std::size_t>& order,
-                                           const InspectedRevision& inspected);
+                                           const InspectedRevision& inspected, unsigned revisionsAtOnce = 0);
 
 // The loaded show with its scans in place.
 LoadedShow withScans(UninspectedShow show, std::vector<RevisionScan> scans);

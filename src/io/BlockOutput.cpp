@@ -165,7 +165,8 @@ std::string BlockOutput::finish() {
     writeBlock();
     // Flushed before the package is renamed into place, so a package that exists after a power
     // loss holds every byte its manifest promises.
-    if (flush_ == FileFlush::eachFile && writeCalls().fsync(descriptor_) != 0) throwPlatformError("flush", url_);
+    if (flush_ == FileFlush::eachFile && writeCalls().fsync(descriptor_) != 0)
+        throwPlatformError("flush", url_);
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);

@@ -105,7 +105,8 @@ TEST_F(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
         {"a write failing and the target taken", takenTarget, true},
         {"an entry naming no revision",
          [](ShowFixture& s, const fs::path&) { s.worksheet["setlist"][2]["revision"] = "v9"; }, true},
-        {"the target inside the worksheet's folder", [](ShowFixture&, const fs::path&) {}, false, "songs/pkg"},
+        {"the target inside the worksheet's folder", [](ShowFixture&, const fs::path&) {}, false,
+         "songs/pkg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +117,8 @@ TEST_F(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
         TempDir folder;
         c.breakIt(broken, folder.path());
         broken.save();
-        const auto target = c.target == std::string("songs/pkg") ? broken.path("songs/pkg") : folder / c.target;
+        const auto target =
+            c.target == std::string("songs/pkg") ? broken.path("songs/pkg") : folder / c.target;
         const auto sources = digests(broken.root());
         const auto before = namesIn(folder.path());
 
@@ -170,8 +172,8 @@ TEST_F(ExportWhileInspecting, EveryWriteCallFailsCleanly) {
         std::string message;
         {
             const ScopedWriteCalls scoped(faults.calls());
-            message = failureOf(
-                [&] { Velmora::exportShow(Velmora::readWorksheet(show.worksheetPath()), target); });
+            message =
+                failureOf([&] { Velmora::exportShow(Velmora::readWorksheet(show.worksheetPath()), target); });
         }
         EXPECT_TRUE(faults.injected());
         if (message.empty()) {
@@ -184,8 +186,8 @@ TEST_F(ExportWhileInspecting, EveryWriteCallFailsCleanly) {
             EXPECT_EQ(message.find('\n'), std::string::npos) << message;
             const auto name = faults.injectedPath().filename().string();
             if (!point.starts_with("renameNoReplace "))
-                EXPECT_THAT(message, ::testing::EndsWith("\"" + name + "\": " +
-                                                         std::strerror(faults.injectedError()) + "."));
+                EXPECT_THAT(message, ::testing::EndsWith(
+                                         "\"" + name + "\": " + std::strerror(faults.injectedError()) + "."));
             EXPECT_TRUE(namesIn(out.path()).empty()) << *namesIn(out.path()).begin();
         }
         EXPECT_EQ(digests(show.root()), sources);
