@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -252,15 +253,17 @@ bool prepareFolder(const RevisionFiles& revision, std::size_t song, const fs::pa
     }
 }
 
+// Where a finished file is counted: the song it belongs to and its bytes.
+using FileDone = std::function<void(std::size_t song, std::int64_t bytes)>;
+
 void runJob(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate,
             const fs::path& staging, Fingerprints& fingerprintsOf, FirstFailure& failures,
-            ProgressTracker& tracker, std::int64_t bytes) {
+            const ProgressTracker& tracker, const FileDone& done, std::int64_t bytes) {
     if (failures.atOrBefore(job.order())) return;  // this or an earlier file failed; its message wins
     try {
         tracker.checkCancelled();
-        tracker.song(job.song + 1);
         writeFile(revision, job, sampleRate, staging, fingerprintsOf[job.song]);
-        tracker.advance(bytes);
+        done(job.song, bytes);
     } catch (...) {
         failures.record(job.order());
     }
@@ -285,6 +288,10 @@ void writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& so
             total += bytes[j] = jobBytes(revisions.at(jobs[j].song), jobs[j]);
         tracker.begin(ProgressStep::exporting, total, songs.size());
     }
+    const FileDone done = [&](std::size_t song, std::int64_t bytes) {
+        tracker.song(song + 1);
+        tracker.advance(bytes);
+    };
     // Folders first, in order, so no file waits for another's folder.
     for (const auto& job : jobs) {
         if (job.stem) continue;
@@ -303,7 +310,7 @@ void writeRevisions(const LoadedShow& show, const std::vector<ScheduledSong>& so
         jobs.size(),
         [&](std::size_t j) {
             runJob(revisions.at(jobs[j].song), jobs[j], show.project.sampleRate, staging, fingerprintsOf,
-                   failures, tracker, bytes[j]);
+                   failures, tracker, done, bytes[j]);
         },
         writerThreads());
 }
@@ -343,7 +350,18 @@ public:
         if (stopped_) return;
         queue_.push_back({song, std::nullopt});
         for (std::size_t k = 0; k < files.stems.size(); ++k) queue_.push_back({song, k});
+        for (auto k = queue_.size() - files.stems.size() - 1; k < queue_.size(); ++k)
+            handedOverBytes_ += jobBytes(files, queue_[k]);
         ready_.notify_all();
+    }
+    // Shows the export's progress from now on, starting with the files already written; until
+    // then the inspection shows its own.
+    void startReporting(std::size_t songs) {
+        const std::lock_guard guard(progressLock_);
+        tracker_.begin(ProgressStep::exporting, handedOverBytes(), songs);
+        tracker_.song(lastSong_);
+        reporting_ = true;
+        tracker_.advance(unreported_);
     }
     // Stops writing: the package will not be made.
     void stop() {
@@ -373,10 +391,8 @@ private:
                 queue_.pop_front();
             }
             const auto& revision = revisions_[job.song];
-            const auto bytes = job.stem ? static_cast<std::int64_t>(revision.stems[*job.stem].dataOffset +
-                                                                    revision.stems[*job.stem].payloadBytes)
-                                        : 0;
-            runJob(revision, job, sampleRate_, staging_, fingerprintsOf_, failures_, tracker_, bytes);
+            runJob(revision, job, sampleRate_, staging_, fingerprintsOf_, failures_, tracker_, done_,
+                   jobBytes(revision, job));
         }
     }
 
@@ -386,7 +402,28 @@ private:
     std::vector<RevisionFiles> revisions_;  // by setlist entry; each set once, before its jobs are queued
     Fingerprints& fingerprintsOf_;
     FirstFailure& failures_;
+    std::int64_t handedOverBytes() {
+        const std::lock_guard guard(lock_);
+        return handedOverBytes_;
+    }
+    void fileDone(std::size_t song, std::int64_t bytes) {
+        const std::lock_guard guard(progressLock_);
+        lastSong_ = song + 1;
+        if (!reporting_) {
+            unreported_ += bytes;
+            return;
+        }
+        tracker_.song(lastSong_);
+        tracker_.advance(bytes);
+    }
+
     std::atomic<bool> stopped_{false};
+    const FileDone done_ = [this](std::size_t song, std::int64_t bytes) { fileDone(song, bytes); };
+    std::mutex progressLock_;
+    bool reporting_ = false;
+    std::int64_t unreported_ = 0;  // bytes of files finished before reporting began
+    std::size_t lastSong_ = 0;
+    std::int64_t handedOverBytes_ = 0;  // guarded by lock_
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<FileJob> queue_;
@@ -564,11 +601,9 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
     const auto entries = firstEntries(uninspected);
     const auto& setlist = uninspected.show.project.setlist;
     if (tracker.active()) {
-        // Inspection hashes every stem; the stems of the revisions played are then copied.
         std::int64_t total = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            total += uninspected.stemBytes(i) * (entries[i] ? 2 : 1);
-        tracker.begin(ProgressStep::exporting, total, uninspected.revisions.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) total += uninspected.stemBytes(i);
+        tracker.begin(ProgressStep::loading, total, uninspected.revisions.size());
     }
     std::vector<RevisionScan> scans;
     Fingerprints fingerprints(setlist.size());
@@ -594,8 +629,10 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
         // One revision at a time, its stems on every core: the first is ready to be written soonest,
         // and once the disk is busy the inspection need only keep ahead of it.
         scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver, 1);
+        tracker.checkCancelled();
+        tracker.finish();
+        if (ahead) ahead->startReporting(setlist.size());
     }
-    tracker.checkCancelled();
     const auto show = withScans(std::move(uninspected), std::move(scans));
 
     const auto songs = schedule(show);

@@ -72,6 +72,7 @@ protected:
 };
 
 TEST_F(ExportWhileInspecting, WritesTheSamePackageAsExportingTheLoadedShow) {
+    show.save();
     const auto sources = digests(show.root());
     const auto loaded = exportLoaded(out / "loaded");
     const auto inOneGo = exportInOneGo(out / "one-go");
