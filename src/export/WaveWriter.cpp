@@ -39,15 +39,16 @@ bool holdsContent(const std::filesystem::path& url, const std::string& sha256) {
 
 std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format,
                                       std::int64_t channels, std::int64_t rate, std::int64_t depth,
-                                      std::int64_t frames, WaveLayout& layout) {
+                                      std::int64_t frames, WaveLayout& layout, FileFlush flush) {
     layout = waveLayout(format, channels, depth, frames);
     const auto header = waveHeader(format, channels, rate, depth, frames);
-    auto file = std::make_unique<BlockOutput>(url, layout.totalBytes);
+    auto file = std::make_unique<BlockOutput>(url, layout.totalBytes, flush);
     file->append(header.data(), header.size());
     return file;
 }
 
-std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames) {
+std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,
+                      FileFlush flush) {
     const auto& name = stem.sourceName;
     require(stem.startFrame.has_value() && stem.sha256.has_value(),
             [&] { return uiText(name + "尚未確認。", "\"" + name + "\" is not confirmed yet."); });
@@ -65,8 +66,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
 
     const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
     WaveLayout layout;
-    auto output =
-        openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames, layout);
+    auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames,
+                           layout, flush);
     const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
     require(lead + stem.payloadBytes <= layout.dataBytes, [&] {
         return uiText(name + "超出歌曲長度。", "\"" + name + "\" runs past the end of the song.");
@@ -139,9 +140,9 @@ ClickSounds clickSounds(std::int64_t rate) {
 }
 
 std::string writeClick(const std::filesystem::path& url, std::int64_t frames, std::int64_t rate,
-                       const std::vector<Click>& positions) {
+                       const std::vector<Click>& positions, FileFlush flush) {
     WaveLayout layout;
-    auto output = openWave(url, 1, 1, rate, 16, frames, layout);
+    auto output = openWave(url, 1, 1, rate, 16, frames, layout, flush);
     const auto sounds = clickSounds(rate);
     const auto soundLength = static_cast<std::int64_t>(sounds.normal.size());
     std::vector<std::uint8_t> bytes;

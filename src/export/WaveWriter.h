@@ -21,11 +21,13 @@ namespace oravi {
 // caller gives the rest of the file, front to back.
 std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int64_t format,
                                       std::int64_t channels, std::int64_t rate, std::int64_t depth,
-                                      std::int64_t frames, WaveLayout& layout);
+                                      std::int64_t frames, WaveLayout& layout,
+                                      FileFlush flush = FileFlush::eachFile);
 
 // Copies the stem's audio into a new file of `totalFrames` frames at the stem's start, checking the
 // source's fingerprint before the copy and over the bytes copied.
-std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames);
+std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,
+                      FileFlush flush = FileFlush::eachFile);
 
 // The two click sounds as 16-bit samples: accented 1600 Hz and normal 1000 Hz, rate / 80 long.
 struct ClickSounds {
@@ -36,6 +38,6 @@ ClickSounds clickSounds(std::int64_t rate);
 
 // Writes a mono 16-bit click track of `frames` frames; each click is cut where the next begins.
 std::string writeClick(const std::filesystem::path& url, std::int64_t frames, std::int64_t rate,
-                       const std::vector<Click>& positions);
+                       const std::vector<Click>& positions, FileFlush flush = FileFlush::eachFile);
 
 }  // namespace oravi

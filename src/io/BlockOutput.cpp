@@ -52,8 +52,8 @@ void giveBack(std::uint8_t* block) {
 
 }  // namespace
 
-BlockOutput::BlockOutput(std::filesystem::path url, std::uint64_t totalBytes)
-    : url_(std::move(url)), totalBytes_(totalBytes), block_(takeBlock(), &giveBack) {
+BlockOutput::BlockOutput(std::filesystem::path url, std::uint64_t totalBytes, FileFlush flush)
+    : url_(std::move(url)), totalBytes_(totalBytes), flush_(flush), block_(takeBlock(), &giveBack) {
     descriptor_ = writeCalls().open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor_ < 0) throwPlatformError("create", url_);
     if (writeCalls().ftruncate(descriptor_, static_cast<off_t>(totalBytes_)) != 0) {
@@ -165,7 +165,8 @@ std::string BlockOutput::finish() {
     writeBlock();
     // Flushed before the package is renamed into place, so a package that exists after a power
     // loss holds every byte its manifest promises.
-    if (writeCalls().fsync(descriptor_) != 0) throwPlatformError("flush", url_);
+    if (flush_ == FileFlush::eachFile && writeCalls().fsync(descriptor_) != 0)
+        throwPlatformError("flush", url_);
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);

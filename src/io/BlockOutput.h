@@ -13,13 +13,14 @@
 #include <string>
 
 #include "base/Fingerprint.h"
+#include "io/VolumeFlush.h"
 
 namespace oravi {
 
 class BlockOutput {
 public:
     // Creates the file at its full size; fails with the platform's error when anything exists at `url`.
-    BlockOutput(std::filesystem::path url, std::uint64_t totalBytes);
+    BlockOutput(std::filesystem::path url, std::uint64_t totalBytes, FileFlush flush = FileFlush::eachFile);
     ~BlockOutput();  // closes without reporting, for failure paths
     BlockOutput(const BlockOutput&) = delete;
     BlockOutput& operator=(const BlockOutput&) = delete;
@@ -33,8 +34,8 @@ public:
     // The file's next `count` bytes are zeros.
     void zeros(std::uint64_t count);
 
-    // Writes what is left, flushes and closes the file (failures are the platform's errors), and
-    // returns its fingerprint. Every byte up to the full size must have been given.
+    // Writes what is left, flushes (unless a VolumeFlush does) and closes the file (failures are the
+    // platform's errors), and returns its fingerprint. Every byte up to the full size must have been given.
     std::string finish();
 
     // Whether blocks go to the disk directly (false after the file system refused).
@@ -51,6 +52,7 @@ private:
     int descriptor_ = -1;
     std::uint64_t totalBytes_ = 0;
     bool direct_ = false;
+    FileFlush flush_;
     std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> block_;
     std::uint64_t blockStart_ = 0;  // file offset of the block's first byte
     std::size_t filled_ = 0;        // bytes of the block given so far

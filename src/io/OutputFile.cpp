@@ -12,7 +12,7 @@
 
 namespace oravi {
 
-OutputFile::OutputFile(std::filesystem::path url) : url_(std::move(url)) {
+OutputFile::OutputFile(std::filesystem::path url, FileFlush flush) : url_(std::move(url)), flush_(flush) {
     descriptor_ = writeCalls().open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor_ < 0) throwPlatformError("create", url_);
 }
@@ -20,6 +20,7 @@ OutputFile::OutputFile(std::filesystem::path url) : url_(std::move(url)) {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : url_(std::move(other.url_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
+      flush_(other.flush_),
       sha_(std::move(other.sha_)),
       unsubmitted_(other.unsubmitted_) {}
 
@@ -66,7 +67,8 @@ void OutputFile::hashZeros(std::uint64_t count) {
 std::string OutputFile::finish() {
     // Flushed before the package is renamed into place, so a package that exists after a power
     // loss holds every byte its manifest promises.
-    if (writeCalls().fsync(descriptor_) != 0) throwPlatformError("flush", url_);
+    if (flush_ == FileFlush::eachFile && writeCalls().fsync(descriptor_) != 0)
+        throwPlatformError("flush", url_);
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);
@@ -82,8 +84,9 @@ void flushFolder(const std::filesystem::path& folder) {
     if (!flushed) throw PlatformError(error, "flush", folder);
 }
 
-std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size) {
-    OutputFile file(url);
+std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size,
+                         FileFlush flush) {
+    OutputFile file(url, flush);
     file.write(bytes, size, 0);
     file.hash(bytes, size);
     return file.finish();

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "base/Fingerprint.h"
+#include "io/VolumeFlush.h"
 
 namespace oravi {
 
 class OutputFile {
 public:
     // Creates the file; fails with the platform's error when anything exists at `url`.
-    explicit OutputFile(std::filesystem::path url);
+    explicit OutputFile(std::filesystem::path url, FileFlush flush = FileFlush::eachFile);
     ~OutputFile();  // closes without reporting, for failure paths
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -31,7 +32,8 @@ public:
     void hash(const void* bytes, std::size_t size) { sha_.update(bytes, size); }
     void hashZeros(std::uint64_t count);
 
-    // Flushes and closes the file (a failure is the platform's error) and returns its fingerprint.
+    // Flushes (unless a VolumeFlush does) and closes the file (a failure is the platform's error) and
+    // returns its fingerprint.
     std::string finish();
 
     const std::filesystem::path& url() const { return url_; }
@@ -39,6 +41,7 @@ public:
 private:
     std::filesystem::path url_;
     int descriptor_ = -1;
+    FileFlush flush_;
     StreamingSHA256 sha_;
     static constexpr std::uint64_t writebackPiece = 8 << 20;
     std::uint64_t unsubmitted_ = 0;  // bytes written since the disk was last asked to write them
@@ -51,6 +54,7 @@ void flushFolder(const std::filesystem::path& folder);
 std::string copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Writes a whole new file and returns its fingerprint.
-std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size);
+std::string writeNewFile(const std::filesystem::path& url, const void* bytes, std::size_t size,
+                         FileFlush flush = FileFlush::eachFile);
 
 }  // namespace oravi

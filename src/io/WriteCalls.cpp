@@ -26,6 +26,7 @@ WriteCalls WriteCalls::system() {
         return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT);
     };
     calls.fsync = [](int fd) { return ::fsync(fd); };
+    calls.syncfs = [](int fd) { return ::syncfs(fd); };
     calls.close = [](int fd) { return ::close(fd); };
     calls.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     calls.unlink = [](const char* path) { return ::unlink(path); };

@@ -16,6 +16,8 @@ struct WriteCalls {
     // Switches direct writes (O_DIRECT, past the page cache) on or off for an open file.
     std::function<int(int descriptor, bool on)> setDirect;
     std::function<int(int descriptor)> fsync;
+    // Flushes the whole file system holding the descriptor (syncfs).
+    std::function<int(int descriptor)> syncfs;
     std::function<int(int descriptor)> close;
     std::function<int(const char* path, mode_t mode)> mkdir;
     // Removal, used only to clear away a staging folder after a failure.

@@ -28,8 +28,9 @@ void FaultInjector::holdUntilCreated(std::string later, std::string first) {
 int FaultInjector::errorFor(const std::string& call) {
     // What the system plausibly answers for each call on a full, broken or crowded machine.
     static const std::map<std::string, int> errors{
-        {"open", EMFILE},  {"pwrite", ENOSPC}, {"ftruncate", EFBIG},     {"fsync", EIO},    {"close", EIO},
-        {"mkdir", ENOSPC}, {"link", EMLINK},   {"renameNoReplace", EIO}, {"unlink", EBUSY}, {"rmdir", EBUSY}};
+        {"open", EMFILE},         {"pwrite", ENOSPC}, {"ftruncate", EFBIG}, {"fsync", EIO},
+        {"syncfs", EIO},          {"close", EIO},     {"mkdir", ENOSPC},    {"link", EMLINK},
+        {"renameNoReplace", EIO}, {"unlink", EBUSY},  {"rmdir", EBUSY}};
     return errors.at(call);
 }
 
@@ -107,6 +108,11 @@ WriteCalls FaultInjector::calls() {
         int error = 0;
         if (enter("fsync", pathOf(descriptor), error)) return errno = error, -1;
         return real.fsync(descriptor);
+    };
+    calls.syncfs = [=, this](int descriptor) {
+        int error = 0;
+        if (enter("syncfs", pathOf(descriptor), error)) return errno = error, -1;
+        return real.syncfs(descriptor);
     };
     calls.close = [=, this](int descriptor) {
         int error = 0;

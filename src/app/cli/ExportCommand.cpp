@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "app/cli/Commands.h"
 #include "app/cli/Operands.h"
@@ -10,12 +11,14 @@
 namespace oravi::commands {
 
 void exportShow(const std::vector<std::string>& arguments, Console& console) {
-    auto show = loadSource(arguments, console);
+    // The revisions are inspected while the package is written: nothing about the overrides or the
+    // output depends on the inspection, and neither can fail because of it.
+    auto show = readSourceWorksheet(arguments);
     require(arguments.size() >= 3,
             uiText("請指定演出包輸出路徑。", "Give the output path for the show package."));
-    applyOverrides(show, arguments, 3);
+    applyOverrides(show.show, arguments, 3);
     const auto& output = arguments[2];
-    const auto exported = Velmora::exportShow(show, operandPath(output), &console);
+    const auto exported = Velmora::exportShow(std::move(show), operandPath(output), &console);
     const auto songs = std::to_string(exported.setlist.size());
     const auto files = std::to_string(exported.media.size());
     try {

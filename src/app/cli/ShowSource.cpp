@@ -13,4 +13,10 @@ LoadedShow loadSource(const std::vector<std::string>& arguments, ProgressObserve
     return Velmora::read(operandPath(source), &progress);
 }
 
+Velmora::UninspectedShow readSourceWorksheet(const std::vector<std::string>& arguments) {
+    const auto& source = arguments.at(1);
+    if (source == "--tour" || source == "--demo") return Velmora::readWorksheet(demoURL(source == "--tour"));
+    return Velmora::readWorksheet(operandPath(source));
+}
+
 }  // namespace oravi::commands
