@@ -21,16 +21,19 @@ work=$(mktemp -d)
 xvfb=""
 wm=""
 app=""
+# Every step on its own: a process ended by the signal makes its wait fail, and under set -e that
+# would end the clean-up there and leave the X server running (and ctest waiting for its output).
+stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop "$app"
+  stop "$wm"
+  stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
