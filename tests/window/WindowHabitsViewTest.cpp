@@ -253,12 +253,12 @@ TEST(Manual, TheWindowShowsEveryPartOfTheInstalledManualPage) {
 TEST(Manual, FontsTermsAndEscapes) {
     const auto html = manualHTML(
         ".SH NAME\n.TP\n.BR \\-\\-inspect \" \\fIsource\\fP\"\nChecks \\fBall\\fR <stems> & more.\n"
-        ".TP\n.B 0\nDone \\(em fine \\(bu ok.\n.PP\n.RS\n.nf\na  b\n.fi\n.RE\n");
+        ".TP\n.B 0\nDone \\(em fine \\(bu ok \\(-> on.\n.PP\n.RS\n.nf\na  b\n.fi\n.RE\n");
     EXPECT_TRUE(html.contains("<h2>NAME</h2>"));
     EXPECT_TRUE(html.contains("<dt><b>--inspect</b> <i>source</i></dt>")) << html.toStdString();
     EXPECT_TRUE(html.contains("Checks <b>all</b> &lt;stems&gt; &amp; more."));
     EXPECT_TRUE(html.contains("<dt><b>0</b></dt>"));
-    EXPECT_TRUE(html.contains(QString::fromUtf8("Done \u2014 fine \u2022 ok.")));
+    EXPECT_TRUE(html.contains(QString::fromUtf8("Done \u2014 fine \u2022 ok \u2192 on.")));
     EXPECT_TRUE(html.contains("<blockquote><pre>a  b\n</pre></blockquote>")) << html.toStdString();
 }
 

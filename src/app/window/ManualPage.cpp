@@ -51,6 +51,8 @@ QString inlineText(const QString& text) {
                 out += QChar(0x201C);
             else if (name == "rq")
                 out += QChar(0x201D);
+            else if (name == "->")
+                out += QChar(0x2192);
             else
                 out += "\\(" + name;
         } else if (next == '-') {
