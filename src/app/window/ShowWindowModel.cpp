@@ -679,7 +679,12 @@ void ShowWindowModel::cancelEdit() {
 void ShowWindowModel::apply() {
     if (!editing_ || !show_ || busy_ || !offsetIsValid()) return;
     const auto stem = *editing_;
-    auto copy = *show_;
+    // A copy of the worksheet to change; the scans are only looked at (a large show's are many).
+    struct {
+        ShowProject project;
+        const fs::path& source;
+        const std::map<std::string, std::vector<RevisionScan>>& scans;
+    } copy{show_->project, show_->source, show_->scans};
     const auto* entry = selectedEntry();
     if (!entry) return;
     auto* song = [&]() -> ShowProject::Song* {
