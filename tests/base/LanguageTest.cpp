@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "base/LanguageHold.h"
 #include "base/Messages.h"
 #include "base/UserDefaults.h"
 #include "support/Environment.h"
@@ -48,6 +51,28 @@ TEST(UserDefaults, ReadsTheStoreAfreshAndKeepsOtherSettings) {
     const auto text = test::readFile(config / "ORAVI" / "Velmora.conf");
     EXPECT_NE(text.find("other=1"), std::string::npos);
     EXPECT_NE(text.find("[Window]\nshowLanguage=en"), std::string::npos);
+}
+
+TEST(LanguageHold, KeepsOneLanguageWhileItLivesAndLetsGoAfter) {
+    TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+    ScopedEnv lang("ORAVI_SHOW_LANG", std::nullopt);
+    UserDefaults::setString("showLanguage", "en");
+    {
+        const ShowLanguage::Hold outer;
+        UserDefaults::setString("showLanguage", "zh");
+        EXPECT_EQ(uiText("中", "en"), "en");
+        {
+            const ShowLanguage::Hold inner;  // keeps the outer one's language
+            EXPECT_TRUE(ShowLanguage::english());
+        }
+        EXPECT_TRUE(ShowLanguage::english()) << "the inner hold let go of nothing";
+        // Another thread is not held.
+        bool otherThread = true;
+        std::thread([&] { otherThread = ShowLanguage::english(); }).join();
+        EXPECT_FALSE(otherThread);
+    }
+    EXPECT_FALSE(ShowLanguage::english());
 }
 
 TEST(Require, FalseFailsWithTheMessageAndAFailingConditionPassesThrough) {

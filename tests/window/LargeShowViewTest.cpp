@@ -1,6 +1,6 @@
-// A 500-song generated show in the window: loading, scrolling the setlist and selecting songs must
-// not hold the interface up. A timer that should fire every 5 ms records the longest gap between
-// its ticks while each step runs; the gap is how long the window could not answer.
+// A 500-song generated show in the window: loading, scrolling the setlist, selecting songs and
+// moving them must not hold the interface up. A timer that should fire every 5 ms records the longest gap
+// between its ticks while each step runs; the gap is how long the window could not answer.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -65,12 +65,23 @@ TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWi
     qint64 selecting = 0;
     for (int i = 0; i < 20; ++i)
         selecting = std::max(selecting, longestBlock([&] { QTest::keyClick(list, Qt::Key_Down); }));
+    // Moving a song from the keyboard, and taking the move back.
+    qint64 moving = 0;
+    for (int i = 0; i < 5; ++i) {
+        moving =
+            std::max(moving, longestBlock([&] { QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); }));
+        moving =
+            std::max(moving, longestBlock([&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); }));
+    }
     std::cout << "500 songs: longest hold while loading " << loading << " ms, scrolling " << scrolling
-              << " ms, selecting " << selecting << " ms\n";
+              << " ms, selecting " << selecting << " ms, moving and undoing " << moving << " ms\n";
     // Generous bounds for a loaded CI machine (and the sanitizers); the figures above are the measure.
+    EXPECT_LT(loading, 500);
     EXPECT_LT(scrolling, 500);
     EXPECT_LT(selecting, 500);
+    EXPECT_LT(moving, 500);
     EXPECT_EQ(list->currentRow(), 20);
+    EXPECT_FALSE(model.unsaved()) << "every move was taken back";
 }
 
 }  // namespace

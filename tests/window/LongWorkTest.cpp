@@ -157,16 +157,34 @@ TEST_F(LongWork, ACancelledImportKeepsTheFinishedPackage) {
     EXPECT_TRUE(services.documentsOpened.empty());
 }
 
-TEST_F(LongWork, CancelWithoutCancellableWorkDoesNothing) {
-    ShowFixture show;
-    show.addDefaultStems("songs/a");
-    show.save();
-    model->load(show.worksheetPath());
-    EXPECT_FALSE(model->canCancel());  // loading is not offered a Cancel
+TEST_F(LongWork, CancelWithoutRunningWorkDoesNothing) {
+    model->cancel();
+    EXPECT_FALSE(model->busy());
+    EXPECT_FALSE(model->notice());
+}
+
+TEST_F(LongWork, ACancelledLoadKeepsTheShowThatWasThere) {
+    ShowFixture first;
+    first.worksheet["title"] = "First";
+    first.addDefaultStems("songs/a");
+    first.save();
+    model->load(first.worksheetPath());
+    ASSERT_TRUE(waitUntilIdle(*model));
+    ASSERT_TRUE(model->show());
+
+    ShowFixture second;
+    second.worksheet["title"] = "Second";
+    second.addDefaultStems("songs/a");
+    second.save();
+    model->load(second.worksheetPath());
+    ASSERT_TRUE(model->canCancel());
+    // However far the read got, even to its end, a cancel means this show is not wanted.
     model->cancel();
     ASSERT_TRUE(waitUntilIdle(*model));
-    EXPECT_TRUE(model->show());
-    EXPECT_FALSE(model->notice());
+    ASSERT_TRUE(model->show());
+    EXPECT_EQ(model->show()->project.title, "First");
+    EXPECT_FALSE(model->error());
+    EXPECT_EQ(model->notice(), "Loading cancelled; the window shows what it showed before.");
 }
 
 TEST_F(LongWork, CancelledExportLeavesNeitherStagingNorPackage) {

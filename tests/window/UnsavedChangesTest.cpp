@@ -2,6 +2,7 @@
 // worksheet is replaced or the window closes.
 #include <gtest/gtest.h>
 
+#include "EditableShow.h"
 #include "FakeServices.h"
 #include "ModelFixture.h"
 #include "app/window/ShowWindowModel.h"
@@ -12,23 +13,6 @@ namespace oravi::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two songs with stems, so moves and stem edits have something to work on.
-struct EditableShow : ShowFixture {
-    EditableShow() {
-        worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["songs"][0]["revisions"].push_back(defaultRevision("v2", "songs/a"));
-        worksheet["setlist"].push_back({{"id", "e2"},
-                                        {"song", "b"},
-                                        {"revision", "v1"},
-                                        {"overlapFrames", 0},
-                                        {"timecodeStartFrame", 250}});
-        addDefaultStems("songs/a");
-        addDefaultStems("songs/b");
-        save();
-    }
-};
 
 class Unsaved : public ModelFixture {
 protected:

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "WindowViewFixture.h"
+#include "app/window/Mnemonics.h"
 #include "app/window/NewNameDialog.h"
 #include "app/window/SetlistRow.h"
 #include "support/ShowFixture.h"
@@ -24,9 +25,9 @@ namespace {
 
 QAction* menuItem(QMenuBar& bar, const QString& menu, const QString& item) {
     for (auto* top : bar.actions())
-        if (top->text() == menu && top->menu())
+        if (withoutMnemonic(top->text()) == menu && top->menu())
             for (auto* action : top->menu()->actions())
-                if (action->text() == item) return action;
+                if (withoutMnemonic(action->text()) == item) return action;
     return nullptr;
 }
 
@@ -115,7 +116,7 @@ TEST_F(WindowView, TheMenuBarHasTheUsualPlacesAndShortcuts) {
     EXPECT_EQ(services.manualsShown, 1);
     bool chineseFound = false;
     for (auto* top : bar.actions())
-        if (top->text() == "View")
+        if (withoutMnemonic(top->text()) == "View")
             for (auto* sub : top->menu()->actions())
                 if (sub->menu())
                     for (auto* language : sub->menu()->actions())

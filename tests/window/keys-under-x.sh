@@ -3,7 +3,11 @@
 # presses sent through the X server (xdotool), the way a person's keyboard reaches the window:
 #   Ctrl+S replaces the worksheet in place (a new file takes its name), the title unchanged;
 #   Ctrl+Shift+S, a new name and Enter write a new file beside it, and the title names that file;
-#   Ctrl+S then writes the new file and leaves the original as it was.
+#   Ctrl+S then writes the new file and leaves the original as it was;
+#   Alt+Down moves the first song down and the title marks the change, Ctrl+Z takes it back and the
+#   mark goes, Ctrl+Shift+Z makes it again, and Ctrl+S writes the moved setlist;
+#   Ctrl+E and the real panel export a package; during a second export Escape cancels it, and the
+#   half-written package goes.
 # Usage: keys-under-x.sh <velmora> <velmora-showgen>; exits 77 (skipped) without Xvfb, openbox or
 # xdotool.
 set -euo pipefail
@@ -17,16 +21,19 @@ work=$(mktemp -d)
 xvfb=""
 wm=""
 app=""
+# Every step on its own: a process ended by the signal makes its wait fail, and under set -e that
+# would end the clean-up there and leave the X server running (and ctest waiting for its output).
+stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop "$app"
+  stop "$wm"
+  stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
@@ -36,11 +43,13 @@ wm=$!
 sleep 0.5
 kill -0 "$wm" 2>/dev/null || { echo "openbox did not start:"; cat "$work/openbox.log"; exit 1; }
 
-"$showgen" "$work/show" --songs 3 --stems 1 --seconds 1 >/dev/null
+# Long enough stems that an export reports progress a few dozen times.
+"$showgen" "$work/show" --songs 3 --stems 1 --seconds 8 --channels 2 >/dev/null
 worksheet="$work/show/show.json"
 original=$(cat "$worksheet")
 
-export HOME="$work" XDG_CONFIG_HOME="$work/config" ORAVI_SHOW_LANG=en QT_QPA_PLATFORM=xcb
+# Every progress check of the window's work waits a little, so an export lasts a few seconds.
+export HOME="$work" XDG_CONFIG_HOME="$work/config" ORAVI_SHOW_LANG=en QT_QPA_PLATFORM=xcb VELMORA_SLOW_WORK_MS=100
 "$velmora" --open-show "$worksheet" >"$work/velmora.log" 2>&1 &
 app=$!
 
@@ -85,4 +94,49 @@ xdotool key --clearmodifiers ctrl+s
 for _ in $(seq 100); do [[ $(stat -c %i "$work/show/Night 2.json") != "$before" ]] && break; sleep 0.1; done
 [[ $(stat -c %i "$work/show/Night 2.json") != "$before" ]] || fail "Ctrl+S did not replace Night 2.json"
 [[ $(stat -c %i "$worksheet") == "$kept" ]] || fail "Ctrl+S after Save As touched show.json"
+
+# Undo and redo from the keyboard, then Save writes what the window shows.
+setlist_of() {
+  python3 -c 'import json,sys; print(" ".join(e["id"] for e in json.load(open(sys.argv[1]))["setlist"]))' "$1"
+}
+read -r -a order <<<"$(setlist_of "$work/show/Night 2.json")"
+xdotool key --clearmodifiers alt+Down
+title_is "ORAVI Velmora — Night 2.json*"
+xdotool key --clearmodifiers ctrl+z
+title_is "ORAVI Velmora — Night 2.json"
+xdotool key --clearmodifiers ctrl+shift+z
+title_is "ORAVI Velmora — Night 2.json*"
+before=$(stat -c %i "$work/show/Night 2.json")
+xdotool key --clearmodifiers ctrl+s
+title_is "ORAVI Velmora — Night 2.json"
+[[ $(stat -c %i "$work/show/Night 2.json") != "$before" ]] || fail "Ctrl+S after the redo wrote nothing"
+expected="${order[1]} ${order[0]} ${order[*]:2}"
+[[ $(setlist_of "$work/show/Night 2.json") == "${expected% }" ]] ||
+  fail "saved setlist is \"$(setlist_of "$work/show/Night 2.json")\", not \"${expected% }\""
+
+# Exports through the real panel; a package's staging folder is hidden beside it.
+export_named() {
+  xdotool key --clearmodifiers ctrl+e
+  panel=$(xdotool search --sync --onlyvisible --name "Save|儲存|ORAVI|Package" | grep -v "^$window$" | head -n1)
+  [[ -n $panel ]] || fail "no export panel"
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key --clearmodifiers Return
+}
+staging() { compgen -G "$work/.showpack-*" >/dev/null; }
+export_named "Pack 1"
+for _ in $(seq 300); do [[ -d "$work/Pack 1" ]] && ! staging && break; sleep 0.1; done
+[[ -d "$work/Pack 1" ]] || fail "the first export wrote no package"
+
+# The second export runs after a finished one; Escape cancels it and nothing of it stays.
+xdotool windowactivate --sync "$window"
+export_named "Pack 2"
+for _ in $(seq 100); do staging && break; sleep 0.05; done
+staging || fail "the second export did not start"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 100); do staging || break; sleep 0.1; done
+staging && fail "the cancelled export left its staging folder: $(ls -A "$work")"
+[[ -e "$work/Pack 2" ]] && fail "the cancelled export left a package"
+kill -0 "$app" 2>/dev/null || fail "the program ended"
 echo "1 passed, 0 failed"

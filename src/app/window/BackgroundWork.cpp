@@ -1,5 +1,10 @@
 #include "app/window/BackgroundWork.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace oravi {
 
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
@@ -13,6 +18,19 @@ BackgroundWork::~BackgroundWork() { stopAndWait(); }
 void BackgroundWork::stopAndWait() {
     stop();
     pool_.waitForDone();
+}
+
+// VELMORA_SLOW_WORK_MS makes every check of a running job wait that long first (at most a second).
+// It exists for the test that drives the window on a real display with real key presses: a show
+// small enough to make quickly is exported faster than a key can be sent, and the test must catch
+// the export while it runs. Without the variable nothing waits.
+bool BackgroundWork::shouldStop() {
+    static const int slow = [] {
+        const char* value = std::getenv("VELMORA_SLOW_WORK_MS");
+        return value ? std::clamp(std::atoi(value), 0, 1000) : 0;
+    }();
+    if (slow > 0 && !stop_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+    return stop_.load();
 }
 
 void BackgroundWork::progress(const ProgressReport& report) {

@@ -46,7 +46,7 @@ signals:
 
 private:
     void progress(const ProgressReport& report) override;
-    bool shouldStop() override { return stop_.load(); }
+    bool shouldStop() override;
     void received(const ProgressReport& report);
 
     QThreadPool pool_;

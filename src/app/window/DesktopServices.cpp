@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include "app/window/ManualWindow.h"
 #include "app/window/NewNameDialog.h"
 #include "base/Messages.h"
 
@@ -94,10 +95,13 @@ bool DesktopServices::confirm(const QString& question, const QString& yes) {
 }
 
 void DesktopServices::showManual() {
-    // The manual page as installed beside the program; the desktop's help viewer shows man: links.
-    if (!QDesktopServices::openUrl(QUrl("man:velmora(1)")))
-        throw std::runtime_error(uiText("無法開啟使用手冊；請在終端機執行 man velmora。",
-                                        "The manual could not be opened; run man velmora in a terminal."));
+    // A new one each time, so it speaks the language chosen now.
+    if (manual_) manual_->close();
+    manual_ = new ManualWindow(parent_);
+    manual_->setAttribute(Qt::WA_DeleteOnClose);
+    manual_->show();
+    manual_->raise();
+    manual_->activateWindow();
 }
 
 void DesktopServices::reveal(const fs::path& item) {

@@ -2,7 +2,9 @@
 // DAW import, handoff and application launches.
 #pragma once
 
+#include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -45,6 +47,7 @@ public:
 
 private:
     QWidget* parent_ = nullptr;
+    QPointer<QDialog> manual_;
 };
 
 }  // namespace oravi

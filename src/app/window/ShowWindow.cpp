@@ -24,13 +24,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/window/EnterPresses.h"
 #include "app/window/ProblemsPanel.h"
 #include "app/window/ProgressLine.h"
 #include "app/window/SetlistRow.h"
 #include "app/window/ShowTimeline.h"
 #include "app/window/WindowColours.h"
+#include "app/window/WindowLayout.h"
 #include "app/window/WindowWidgets.h"
 #include "base/GuardedFiles.h"
+#include "base/LanguageHold.h"
 #include "base/Messages.h"
 #include "inspect/ShowLabels.h"
 #include "levels/LevelWarnings.h"
@@ -77,7 +80,6 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyText_);
     emptyDemo_ = new QPushButton(empty);
-    emptyDemo_->setDefault(true);
     emptyDemo_->setStyleSheet("font-weight: bold;");
     connect(emptyDemo_, &QPushButton::clicked, this, [this] { model_.loadDemo(false); });
     emptyOpen_ = new QPushButton(empty);
@@ -91,7 +93,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     emptyLayout->addStretch();
     body_->addWidget(empty);
 
-    auto* split = new QSplitter(Qt::Horizontal, body_);
+    auto* split = split_ = new QSplitter(Qt::Horizontal, body_);
     auto* setlistColumn = new QWidget(split);
     setlistColumn->setMinimumWidth(285);
     setlistColumn->setMaximumWidth(365);
@@ -148,6 +150,8 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     resizeDocks({problems_}, {ProblemsPanel::listedHeight}, Qt::Vertical);
     buildMenuBar();
     setAcceptDrops(true);
+    pressableWithEnter(*this);
+    WindowLayout::restore(*this, *split_);
     connect(&model_, &ShowWindowModel::changed, this, &ShowWindow::refresh);
     connect(&model_, &ShowWindowModel::progressed, this, &ShowWindow::refreshProgress);
     refresh();
@@ -162,6 +166,7 @@ void ShowWindow::showEvent(QShowEvent* event) {
 
 void ShowWindow::closeEvent(QCloseEvent* event) {
     if (model_.mayClose()) {
+        WindowLayout::remember(*this, *split_);
         event->accept();
     } else {
         event->ignore();
@@ -194,6 +199,7 @@ void ShowWindow::dropEvent(QDropEvent* event) {
 
 void ShowWindow::refresh() {
     refreshing_ = true;
+    const ShowLanguage::Hold language;  // thousands of texts, one language
     refreshHeader();
     refreshMenuBar();
     refreshSetlist();

@@ -124,6 +124,7 @@ private:
     QToolButton* moveUp_ = nullptr;
     QToolButton* moveDown_ = nullptr;
     QListWidget* setlist_ = nullptr;
+    QSplitter* split_ = nullptr;
     QScrollArea* detail_ = nullptr;
     ProblemsPanel* problems_ = nullptr;
     std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position

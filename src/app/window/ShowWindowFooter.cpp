@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -49,6 +50,9 @@ void ShowWindow::buildFooter(QWidget* footer) {
     status_ = new QLabel(footer);
     cancelWork_ = new QPushButton(footer);
     connect(cancelWork_, &QPushButton::clicked, this, [this] { model_.cancel(); });
+    // Escape stops the running work from anywhere in the window, as the button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { model_.cancel(); });
     handoffCaption_ = new QLabel(footer);
     handoffCaption_->setStyleSheet(QString("color: %1;").arg(orange.name()));
     revealHandoff_ = new QPushButton(footer);

@@ -23,8 +23,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/window/EditMenu.h"
+#include "app/window/Mnemonics.h"
 #include "app/window/ProblemsPanel.h"
 #include "app/window/ProgressLine.h"
+#include "app/window/RecentMenu.h"
 #include "app/window/SetlistRow.h"
 #include "app/window/ShowWindow.h"
 #include "app/window/WindowColours.h"
@@ -151,6 +154,8 @@ void ShowWindow::buildMenuBar() {
     quitItem_ =
         fileMenu_->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
     quitItem_->setMenuRole(QAction::QuitRole);
+    new RecentMenu(model_, fileMenu_, saveItem_);
+    new EditMenu(model_, menuBar(), nullptr);
     menuBar()->addMenu(editMenu_);
     menuBar()->addMenu(sendMenu_);
     viewMenu_ = menuBar()->addMenu(QString());
@@ -167,8 +172,8 @@ void ShowWindow::buildMenuBar() {
         helpMenu_->addAction(QString(), QKeySequence::HelpContents, this, [this] { model_.showManual(); });
     aboutItem_ = helpMenu_->addAction(QString(), this, [this] {
         QMessageBox::about(
-            this, aboutItem_->text(),
-            "<h3>ORAVI Velmora</h3><p>" +
+            this, withoutMnemonic(aboutItem_->text()),
+            "<h3>ORAVI Velmora</h3><p>" + ui("版本 ", "Version ") + VELMORA_VERSION + "</p><p>" +
                 ui("離線準備現場演出的播放：檢查分軌、速度和輸出，匯出演出包。",
                    "Prepares the playback of a live show offline: checks stems, tempo and outputs, and "
                    "exports the show package.") +
@@ -207,15 +212,13 @@ void ShowWindow::refreshHeader() {
     offer(export_, model_.unavailable(WindowAction::exportShow));
 
     editInDAW_->setText(ui("在DAW編輯", "Edit in DAW"));
-    editMenu_->setTitle(editInDAW_->text());
     offer(editInDAW_, model_.unavailable(WindowAction::importShow));
-    importShow_->setText(ui("匯出並匯入整場…", "Export and Import the Whole Show…"));
+    importShow_->setText(withMnemonic(ui("匯出並匯入整場…", "Export and Import the Whole Show…"), 'I'));
     offer(importShow_, model_.unavailable(WindowAction::importShow));
-    editSong_->setText(ui("匯出並編輯選取歌曲…", "Export and Edit the Selected Song…"));
+    editSong_->setText(withMnemonic(ui("匯出並編輯選取歌曲…", "Export and Edit the Selected Song…"), 'S'));
     offer(editSong_, model_.unavailable(WindowAction::editSong));
 
     sendToDAW_->setText(ui("送到其他DAW", "Send to Another DAW"));
-    sendMenu_->setTitle(sendToDAW_->text());
     offer(sendToDAW_, model_.unavailable(WindowAction::handoff));
     const auto& targets = HandoffBridge::allTargets();
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -261,25 +264,28 @@ void ShowWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void ShowWindow::refreshMenuBar() {
-    fileMenu_->setTitle(ui("檔案", "File"));
-    openItem_->setText(open_->text());
+    fileMenu_->setTitle(withMnemonic(ui("檔案", "File"), 'F'));
+    openItem_->setText(withMnemonic(open_->text(), 'O'));
     offer(openItem_, model_.unavailable(WindowAction::loadShow));
-    saveItem_->setText(ui("儲存工作單", "Save Worksheet"));
+    saveItem_->setText(withMnemonic(ui("儲存工作單", "Save Worksheet"), 'S'));
     offer(saveItem_, model_.unavailable(WindowAction::save));
-    saveAsItem_->setText(save_->text());
+    saveAsItem_->setText(withMnemonic(save_->text(), 'A'));
     offer(saveAsItem_, model_.unavailable(WindowAction::save));
-    exportItem_->setText(export_->text());
+    exportItem_->setText(withMnemonic(export_->text(), 'E'));
     offer(exportItem_, model_.unavailable(WindowAction::exportShow));
-    quitItem_->setText(ui("結束", "Quit"));
-    viewMenu_->setTitle(ui("顯示", "View"));
-    languageMenu_->setTitle(ui("語言", "Language"));
+    quitItem_->setText(withMnemonic(ui("結束", "Quit"), 'Q'));
+    viewMenu_->setTitle(withMnemonic(ui("顯示", "View"), 'V'));
+    languageMenu_->setTitle(withMnemonic(ui("語言", "Language"), 'L'));
     chineseItem_->setChecked(model_.language() == "zh");
     englishItem_->setChecked(model_.language() == "en");
     for (auto* item : {chineseItem_, englishItem_}) offer(item, languageLock());
     languageMenu_->setToolTipsVisible(true);
-    helpMenu_->setTitle(ui("說明", "Help"));
-    manualItem_->setText(ui("Velmora使用手冊", "Velmora Manual"));
-    aboutItem_->setText(ui("關於ORAVI Velmora", "About ORAVI Velmora"));
+    helpMenu_->setTitle(withMnemonic(ui("說明", "Help"), 'H'));
+    manualItem_->setText(withMnemonic(ui("Velmora使用手冊", "Velmora Manual"), 'M'));
+    aboutItem_->setText(withMnemonic(ui("關於ORAVI Velmora", "About ORAVI Velmora"), 'A'));
+    // The DAW menus share their titles with the header's buttons, which need no access key.
+    editMenu_->setTitle(withMnemonic(editInDAW_->text(), 'D'));
+    sendMenu_->setTitle(withMnemonic(sendToDAW_->text(), 'N'));
 }
 
 }  // namespace oravi

@@ -2,16 +2,20 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
+#include "app/window/RecentWorksheets.h"
+#include "app/window/ShowEdits.h"
 #include "base/Bundle.h"
 #include "base/DestinationParts.h"
 #include "base/FileIdentity.h"
 #include "base/GuardedFiles.h"
 #include "base/JSONText.h"
+#include "base/LanguageHold.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 #include "base/PlatformErrorText.h"
@@ -82,6 +86,7 @@ void ShowWindowModel::setLanguage(const std::string& language) {
 }
 
 void ShowWindowModel::recheck() {
+    const ShowLanguage::Hold language;
     problems_ = show_ ? Velmora::checkSchedule(*show_) : std::vector<ShowProblem>{};
 }
 
@@ -160,10 +165,8 @@ void ShowWindowModel::cancel() {
     emit changed();
 }
 
-void ShowWindowModel::markUnsaved() { unsaved_ = true; }
-
 bool ShowWindowModel::settleUnsavedChanges() {
-    if (!show_ || !unsaved_) return true;
+    if (!show_ || !unsaved()) return true;
     const auto name = show_->source.filename().string();
     const auto canSave = canSaveWorksheet();
     const auto question =
@@ -177,7 +180,7 @@ bool ShowWindowModel::settleUnsavedChanges() {
     switch (services_.askAboutUnsavedChanges(q(question), canSave)) {
         case UnsavedChoice::save:
             saveWorksheet();
-            return !unsaved_;
+            return !unsaved();
         case UnsavedChoice::discard:
             return true;
         case UnsavedChoice::stay:
@@ -255,23 +258,37 @@ void ShowWindowModel::loadLaunchArguments(const QStringList& arguments) {
 
 void ShowWindowModel::load(const fs::path& url) {
     if (busy_) return;
-    startWork(false);
-    runInBackground<LoadedShow>([url](ProgressObserver* progress) { return Velmora::read(url, progress); },
-                                [this](LoadedShow loaded) {
-                                    show_ = std::move(loaded);
-                                    levels_.reread(*show_);
-                                    selection_.reset();
-                                    focusedStem_.reset();
-                                    recheck();
-                                    if (!show_->project.setlist.empty())
-                                        selection_ = show_->project.setlist.front().id;
-                                    exported_.reset();
-                                    handoff_.reset();
-                                    handoffNote_.reset();
-                                    unsaved_ = false;
-                                    busy_ = false;
-                                    emit changed();
-                                });
+    // A large show takes a while to read; nothing is written, so stopping it leaves nothing behind.
+    startWork(true);
+    const auto cancelled = uiText("已取消載入，仍顯示原來的內容。",
+                                  "Loading cancelled; the window shows what it showed before.");
+    runInBackground<LoadedShow>(
+        [url](ProgressObserver* progress) { return Velmora::read(url, progress); },
+        [this, cancelled](LoadedShow loaded) {
+            busy_ = false;
+            cancellable_ = false;
+            // Cancel pressed as the last file was read: the user turned this show down.
+            if (work_.stopping()) {
+                notice_ = cancelled;
+                emit changed();
+                return;
+            }
+            show_ = std::move(loaded);
+            levels_.reread(*show_);
+            selection_.reset();
+            focusedStem_.reset();
+            recheck();
+            if (!show_->project.setlist.empty()) selection_ = show_->project.setlist.front().id;
+            exported_.reset();
+            handoff_.reset();
+            handoffNote_.reset();
+            edits_.clear();
+            // After the window has drawn the show: writing the settings file waits for the disk.
+            if (!worksheetInsideBundle())
+                QTimer::singleShot(0, this, [source = show_->source] { RecentWorksheets::add(source); });
+            emit changed();
+        },
+        cancelled);
 }
 
 void ShowWindowModel::loadDemo(bool tour) {
@@ -323,7 +340,7 @@ void ShowWindowModel::saveWorksheet() {
         error_.reset();
         notice_ = uiText("已儲存" + show_->source.filename().string(),
                          "Saved " + show_->source.filename().string());
-        unsaved_ = false;
+        edits_.setClean();
     } catch (const std::exception& failure) {
         error_ = localMessage(failure);
         notice_.reset();
@@ -352,7 +369,8 @@ void ShowWindowModel::saveWorksheetAs() {
         show_->source = folder / chosen->filename();
         error_.reset();
         notice_ = uiText("已另存到" + chosen->string(), "Saved to " + chosen->string());
-        unsaved_ = false;
+        edits_.setClean();
+        RecentWorksheets::add(show_->source);
     } catch (const std::exception& failure) {
         error_ = localMessage(failure);
         notice_.reset();
@@ -545,18 +563,59 @@ bool ShowWindowModel::canMove(int offset) const {
 
 void ShowWindowModel::move(int offset) {
     if (!canMove(offset)) return;
-    auto& setlist = show_->project.setlist;
+    const auto& setlist = show_->project.setlist;
     for (std::size_t i = 0; i < setlist.size(); ++i)
         if (setlist[i].id == *selection_) {
-            std::swap(setlist[i], setlist[static_cast<std::size_t>(static_cast<std::int64_t>(i) + offset)]);
-            break;
+            commit(new MoveEntry(*this, i, static_cast<std::size_t>(static_cast<std::int64_t>(i) + offset)));
+            return;
         }
+}
+
+void ShowWindowModel::showEdited(const std::string& entry) {
+    if (selection_ != entry) focusedStem_.reset();
+    selection_ = entry;
+    levels_.reread(*show_);
     recheck();
     error_.reset();
     notice_.reset();
     exported_.reset();
-    markUnsaved();
+    // No `changed` here: the history is not up to date until its command returns (see commit()).
+}
+
+void ShowWindowModel::commit(ShowEdit* edit) {
+    edits_.push(edit);
     emit changed();
+}
+
+bool ShowWindowModel::canUndo() const { return show_ && !busy_ && !editing_ && edits_.canUndo(); }
+
+bool ShowWindowModel::canRedo() const { return show_ && !busy_ && !editing_ && edits_.canRedo(); }
+
+void ShowWindowModel::undo() {
+    if (!canUndo()) return;
+    edits_.undo();
+    emit changed();
+}
+
+void ShowWindowModel::redo() {
+    if (!canRedo()) return;
+    edits_.redo();
+    emit changed();
+}
+
+std::optional<std::string> ShowWindowModel::undoName() const {
+    if (!canUndo()) return std::nullopt;
+    return static_cast<const ShowEdit*>(edits_.command(edits_.index() - 1))->name();
+}
+
+std::optional<std::string> ShowWindowModel::redoName() const {
+    if (!canRedo()) return std::nullopt;
+    return static_cast<const ShowEdit*>(edits_.command(edits_.index()))->name();
+}
+
+void ShowWindowModel::openRecent(const fs::path& url) {
+    if (busy_ || !settleUnsavedChanges()) return;
+    load(url);
 }
 
 void ShowWindowModel::select(const std::optional<std::string>& entryID) {
@@ -567,16 +626,16 @@ void ShowWindowModel::select(const std::optional<std::string>& entryID) {
 
 void ShowWindowModel::updateRevision(const std::string& entry, const std::string& revision) {
     if (!show_ || busy_) return;
-    for (auto& item : show_->project.setlist)
+    for (const auto& item : show_->project.setlist)
         if (item.id == entry) {
             // Choosing the revision already shown is no edit to keep.
-            if (item.revision != revision) markUnsaved();
-            item.revision = revision;
-            recheck();
-            error_.reset();
-            notice_.reset();
-            exported_.reset();
-            emit changed();
+            if (item.revision == revision) {
+                error_.reset();
+                notice_.reset();
+                emit changed();
+            } else {
+                commit(new ChooseRevision(*this, entry, item.revision, revision));
+            }
             return;
         }
 }
@@ -620,7 +679,12 @@ void ShowWindowModel::cancelEdit() {
 void ShowWindowModel::apply() {
     if (!editing_ || !show_ || busy_ || !offsetIsValid()) return;
     const auto stem = *editing_;
-    auto copy = *show_;
+    // A copy of the worksheet to change; the scans are only looked at (a large show's are many).
+    struct {
+        ShowProject project;
+        const fs::path& source;
+        const std::map<std::string, std::vector<RevisionScan>>& scans;
+    } copy{show_->project, show_->source, show_->scans};
     const auto* entry = selectedEntry();
     if (!entry) return;
     auto* song = [&]() -> ShowProject::Song* {
@@ -630,8 +694,12 @@ void ShowWindowModel::apply() {
     }();
     if (!song) return;
     ShowProject::Revision* revision = nullptr;
-    for (auto& candidate : song->revisions)
-        if (candidate.id == entry->revision) revision = &candidate;
+    std::size_t revisionIndex = 0;
+    for (std::size_t i = 0; i < song->revisions.size(); ++i)
+        if (song->revisions[i].id == entry->revision) {
+            revision = &song->revisions[i];
+            revisionIndex = i;
+        }
     const auto scans = copy.scans.find(song->id);
     if (!revision || scans == copy.scans.end()) return;
     std::optional<std::size_t> position;
@@ -641,6 +709,7 @@ void ShowWindowModel::apply() {
             break;
         }
     if (!position) return;
+    ReplaceRevision::State before{*revision, scans->second[*position]};
 
     auto stems = revision->stems.value_or(std::map<std::string, ShowProject::Placement>{});
     if (role_.empty() && offset_.empty()) {
@@ -667,20 +736,18 @@ void ShowWindowModel::apply() {
     const auto changedRevision = *revision;
     const auto index = *position;
     const auto songID = song->id;
-    runInBackground<LoadedShow>(
-        [copy, changedRevision, folder, songID, index](ProgressObserver*) mutable {
-            copy.scans[songID][index] = Velmora::inspect(changedRevision, folder, copy.project);
-            return copy;
+    const auto entryID = entry->id;
+    runInBackground<RevisionScan>(
+        [project = std::move(copy.project), changedRevision, folder](ProgressObserver*) {
+            return Velmora::inspect(changedRevision, folder, project);
         },
-        [this](LoadedShow updated) {
-            show_ = std::move(updated);
-            levels_.reread(*show_);
-            recheck();
-            error_.reset();
-            exported_.reset();
-            markUnsaved();
+        [this, before = std::move(before), changedRevision, entryID, songID, revisionIndex,
+         index](RevisionScan scan) mutable {
             busy_ = false;
-            emit changed();
+            // The show could not change meanwhile (the window is disabled while busy), so the
+            // positions found above still hold.
+            commit(new ReplaceRevision(*this, entryID, songID, revisionIndex, index, std::move(before),
+                                       {changedRevision, std::move(scan)}));
         });
 }
 

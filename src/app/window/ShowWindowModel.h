@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +36,8 @@ enum class WindowAction : std::uint8_t {
     changeSong,  // revision picker, stem adjustment
     measureLevels,
 };
+
+class ShowEdit;
 
 class ShowWindowModel : public QObject {
     Q_OBJECT
@@ -71,7 +74,8 @@ public:
     // A note about the last finished action that is not a failure (a cancel, where a save went).
     const std::optional<std::string>& notice() const { return notice_; }
     // Moves, revision changes and applied stem edits since the worksheet was loaded or saved.
-    bool unsaved() const { return unsaved_; }
+    // Undoing back to the loaded or saved state clears it again.
+    bool unsaved() const { return !edits_.isClean(); }
     // The running job's last progress report, and how long its step has been running.
     const std::optional<ProgressReport>& progress() const { return work_.report(); }
     qint64 progressMilliseconds() const { return work_.stepMilliseconds(); }
@@ -113,6 +117,16 @@ public:
     // Selects the song (and marks the stem) of problems()[index].
     void selectProblem(std::size_t index);
     void updateRevision(const std::string& entry, const std::string& revision);
+    // The history of the edits above; an edit made after an undo drops what could be redone.
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    // What Undo and Redo would do, in the current language; nothing when there is nothing to do.
+    std::optional<std::string> undoName() const;
+    std::optional<std::string> redoName() const;
+    // A worksheet from File › Open Recent.
+    void openRecent(const std::filesystem::path& url);
     void beginEdit(const Stem& stem);
     void setRole(const std::string& role);
     void setOffset(const std::string& offset);
@@ -155,7 +169,11 @@ private:
     // The DAW import after an export ended without a project: says why, or that it was cancelled.
     void importEnded(const DAWBridge::ExportedAndImported& outcome);
     void keepExported(const std::filesystem::path& package);
-    void markUnsaved();
+    friend class ShowEdit;
+    // After an edit, its undo or its redo changed the show: `entry` is selected, the rest follows.
+    void showEdited(const std::string& entry);
+    // Makes `edit` (it changes the show as it is pushed) and tells the views.
+    void commit(ShowEdit* edit);
     // Finds again what would stop an export; after every change of the show or the language.
     void recheck();
     // Before the loaded worksheet is replaced: save, discard or stay; false means stay.
@@ -180,11 +198,11 @@ private:
     std::optional<std::string> handoffNote_;
     std::optional<DAWBridge::ImportMode> importMode_;
     std::optional<std::string> notice_;
-    bool unsaved_ = false;
     bool playerInstalled_ = false;  // looked up when a package is exported
     bool cancellable_ = false;
     bool measuring_ = false;
     MeasuredLevels levels_;
+    QUndoStack edits_;
     // Last: destroyed first, so its job has stopped before any other member goes.
     BackgroundWork work_;
 };

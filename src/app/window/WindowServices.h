@@ -40,7 +40,7 @@ public:
     // Questions: save, discard or stay (`canSave` false offers discard or stay only); yes or no.
     virtual UnsavedChoice askAboutUnsavedChanges(const QString& question, bool canSave) = 0;
     virtual bool confirm(const QString& question, const QString& yes) = 0;
-    // The program's manual; throws when it cannot be shown.
+    // The program's manual, shown inside the application; throws when it cannot be shown.
     virtual void showManual() = 0;
 
     // Run on the job thread; may throw, OperationCancelled when `progress` asked to stop.
