@@ -201,11 +201,14 @@ TEST_F(WindowView, OpenRecentListsWhatWasOpenedAndOpensIt) {
 TEST_F(WindowView, SizePositionAndSplitComeBackNextTime) {
     loadDemo();
     window.resize(1200, 800);
-    auto* split = window.findChild<QSplitter*>();
-    ASSERT_TRUE(split);
+    auto* split = window.findChild<QSplitter*>("setlistSplit");
+    auto* timelineSplit = window.findChild<QSplitter*>("timelineSplit");
+    ASSERT_TRUE(split && timelineSplit);
     split->setSizes({350, 800});
+    timelineSplit->setSizes({250, 450});
     QCoreApplication::processEvents();
     const auto sizes = split->sizes();
+    const auto timelineSizes = timelineSplit->sizes();
     ASSERT_TRUE(window.close());
 
     ShowWindowModel nextModel(services);
@@ -215,7 +218,8 @@ TEST_F(WindowView, SizePositionAndSplitComeBackNextTime) {
     EXPECT_EQ(next.size(), QSize(1200, 800));
     nextModel.load(demoWorksheet());
     ASSERT_TRUE(waitUntilIdle(nextModel));
-    EXPECT_EQ(next.findChild<QSplitter*>()->sizes().front(), sizes.front());
+    EXPECT_EQ(next.findChild<QSplitter*>("setlistSplit")->sizes().front(), sizes.front());
+    EXPECT_EQ(next.findChild<QSplitter*>("timelineSplit")->sizes().front(), timelineSizes.front());
 }
 
 TEST_F(WindowView, UnreadableRememberedLayoutLeavesTheDefaults) {

@@ -94,6 +94,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     body_->addWidget(empty);
 
     auto* split = split_ = new QSplitter(Qt::Horizontal, body_);
+    split->setObjectName("setlistSplit");
     auto* setlistColumn = new QWidget(split);
     setlistColumn->setMinimumWidth(285);
     setlistColumn->setMaximumWidth(365);
@@ -131,7 +132,8 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     split->setStretchFactor(1, 1);
     split->setSizes({317, 733});
     // The whole show above the setlist and the detail; the split below keeps what is left.
-    auto* showAndSong = new QSplitter(Qt::Vertical, body_);
+    auto* showAndSong = timelineSplit_ = new QSplitter(Qt::Vertical, body_);
+    showAndSong->setObjectName("timelineSplit");
     showAndSong->addWidget(new ShowTimeline(model_, showAndSong));
     showAndSong->addWidget(split);
     showAndSong->setStretchFactor(1, 1);
@@ -151,7 +153,7 @@ ShowWindow::ShowWindow(ShowWindowModel& model, QWidget* parent) : QMainWindow(pa
     buildMenuBar();
     setAcceptDrops(true);
     pressableWithEnter(*this);
-    WindowLayout::restore(*this, *split_);
+    WindowLayout::restore(*this, *split_, *timelineSplit_);
     connect(&model_, &ShowWindowModel::changed, this, &ShowWindow::refresh);
     connect(&model_, &ShowWindowModel::progressed, this, &ShowWindow::refreshProgress);
     refresh();
@@ -166,7 +168,7 @@ void ShowWindow::showEvent(QShowEvent* event) {
 
 void ShowWindow::closeEvent(QCloseEvent* event) {
     if (model_.mayClose()) {
-        WindowLayout::remember(*this, *split_);
+        WindowLayout::remember(*this, *split_, *timelineSplit_);
         event->accept();
     } else {
         event->ignore();

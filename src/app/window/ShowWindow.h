@@ -125,6 +125,7 @@ private:
     QToolButton* moveDown_ = nullptr;
     QListWidget* setlist_ = nullptr;
     QSplitter* split_ = nullptr;
+    QSplitter* timelineSplit_ = nullptr;  // the timeline above, the setlist and the detail below
     QScrollArea* detail_ = nullptr;
     ProblemsPanel* problems_ = nullptr;
     std::optional<std::string> detailEntry_;  // whose detail is drawn, to keep its scroll position

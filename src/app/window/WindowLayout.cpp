@@ -23,15 +23,17 @@ void store(const char* key, const QByteArray& value) {
 
 }  // namespace
 
-void restore(QMainWindow& window, QSplitter& split) {
+void restore(QMainWindow& window, QSplitter& setlistSplit, QSplitter& timelineSplit) {
     if (const auto geometry = stored("windowGeometry"); !geometry.isEmpty()) window.restoreGeometry(geometry);
-    if (const auto state = stored("setlistSplit"); !state.isEmpty()) split.restoreState(state);
+    if (const auto state = stored("setlistSplit"); !state.isEmpty()) setlistSplit.restoreState(state);
+    if (const auto state = stored("timelineSplit"); !state.isEmpty()) timelineSplit.restoreState(state);
 }
 
-void remember(const QMainWindow& window, const QSplitter& split) {
+void remember(const QMainWindow& window, const QSplitter& setlistSplit, const QSplitter& timelineSplit) {
     try {
         store("windowGeometry", window.saveGeometry());
-        store("setlistSplit", split.saveState());
+        store("setlistSplit", setlistSplit.saveState());
+        store("timelineSplit", timelineSplit.saveState());
     } catch (const std::exception&) {
         // Nothing of the show is lost; the next start simply uses the default size.
     }
