@@ -89,13 +89,13 @@ TEST_P(TrustView, AProblemsPanelWithNothingToFixIsOnlyItsTitle) {
     auto* panel = problemsPanel();
     ASSERT_TRUE(panel && panel->isVisible());
     EXPECT_EQ(panel->windowTitle(), text("待修正 · 0", "Problems · 0"));
-    EXPECT_FALSE(panel->findChild<QListWidget*>()->isVisible());
+    EXPECT_EQ(panel->findChild<QListWidget*>()->height(), 0);
     EXPECT_LT(panel->height(), 45);
 
     CollidingShow show;
     loadShow(show.worksheetPath());
     QTest::qWait(50);
-    EXPECT_TRUE(panel->findChild<QListWidget*>()->isVisible());
+    EXPECT_GE(panel->findChild<QListWidget*>()->height(), 60);
     EXPECT_GE(panel->height(), 90);
 }
 

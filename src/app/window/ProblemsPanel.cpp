@@ -69,8 +69,9 @@ void ProblemsPanel::refresh() {
 void ProblemsPanel::showListOnlyWithProblems(bool anyProblem) {
     // With nothing to fix the panel is only its title, "Problems · 0", so the setlist and the detail
     // keep the height; the list comes back a few lines high with the first problem.
-    if (anyProblem == !list_->isHidden()) return;
-    list_->setVisible(anyProblem);
+    // The list stays shown at no height: a dock whose only widget is hidden elides its own title.
+    if (anyProblem == (list_->maximumHeight() > 0)) return;
+    list_->setMaximumHeight(anyProblem ? QWIDGETSIZE_MAX : 0);
     if (auto* window = qobject_cast<QMainWindow*>(parentWidget()))
         window->resizeDocks({this}, {anyProblem ? listedHeight : titleBarHeight()}, Qt::Vertical);
 }
