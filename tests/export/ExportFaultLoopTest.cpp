@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "ReplayedSongShow.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 #include "export/PackageWriter.h"
@@ -70,24 +71,7 @@ protected:
     ShowFixture show;
     TempDir out;
 
-    void SetUp() override {
-        show.addDefaultStems("songs/a");
-        show.worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("w1", "songs/b")}}});
-        show.addStem("songs/b", "bass.wav", pcmFormat(1, 48000, 16), 24000, std::nullopt, 7);
-        show.worksheet["songs"][1]["revisions"][0]["lengthFrames"] = 24000;
-        json setlist = json::array();
-        std::int64_t timecode = 0;
-        for (const auto& [id, song] : {std::pair{"e1", "a"}, {"e2", "b"}, {"e3", "a"}}) {
-            setlist.push_back({{"id", id},
-                               {"song", song},
-                               {"revision", std::string(song) == "a" ? "v1" : "w1"},
-                               {"overlapFrames", 0},
-                               {"timecodeStartFrame", timecode}});
-            timecode += 1000;
-        }
-        show.worksheet["setlist"] = setlist;
-    }
+    void SetUp() override { playSongsABA(show); }
 
     // The second writer starts once the first has its song folder, so both make the same calls
     // in every run; how their file calls interleave afterwards does not change any call's name.

@@ -9,37 +9,13 @@
 #include <algorithm>
 #include <iostream>
 
+#include "EventLoopHold.h"
 #include "WindowViewFixture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace oravi::test {
 namespace {
-
-// The longest time the event loop was held while `step` ran and the loop then settled for 50 ms.
-// A step that itself lets the loop run (waiting for a load) is measured by the ticks alone; any
-// other step held the loop for its whole length.
-qint64 longestBlock(const std::function<void()>& step, bool stepRunsTheLoop = false) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
-    last = clock.elapsed();
-    const auto before = clock.elapsed();
-    step();
-    if (!stepRunsTheLoop) longest = std::max(longest, clock.elapsed() - before);
-    last = clock.elapsed();
-    QTest::qWait(50);
-    return longest;
-}
 
 TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWindow) {
     TempDir folder;
@@ -48,7 +24,7 @@ TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWi
                                      "--seconds", "0.05", "--channels", "1", "--bits", "16"});
     ASSERT_EQ(made.status, 0) << made.err;
 
-    const auto loading = longestBlock(
+    const auto loading = longestHold(
         [&] {
             model.load(folder / "show" / "show.json");
             ASSERT_TRUE(waitUntilIdle(model));
@@ -60,18 +36,17 @@ TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWi
     auto* bar = list->verticalScrollBar();
     qint64 scrolling = 0;
     for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep()))
-        scrolling = std::max(scrolling, longestBlock([&] { bar->setValue(value); }));
+        scrolling = std::max(scrolling, longestHold([&] { bar->setValue(value); }));
     list->setFocus();
     qint64 selecting = 0;
     for (int i = 0; i < 20; ++i)
-        selecting = std::max(selecting, longestBlock([&] { QTest::keyClick(list, Qt::Key_Down); }));
+        selecting = std::max(selecting, longestHold([&] { QTest::keyClick(list, Qt::Key_Down); }));
     // Moving a song from the keyboard, and taking the move back.
     qint64 moving = 0;
     for (int i = 0; i < 5; ++i) {
+        moving = std::max(moving, longestHold([&] { QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); }));
         moving =
-            std::max(moving, longestBlock([&] { QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); }));
-        moving =
-            std::max(moving, longestBlock([&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); }));
+            std::max(moving, longestHold([&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); }));
     }
     std::cout << "500 songs: longest hold while loading " << loading << " ms, scrolling " << scrolling
               << " ms, selecting " << selecting << " ms, moving and undoing " << moving << " ms\n";

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "CollidingShow.h"
 #include "FakeServices.h"
 #include "ModelFixture.h"
 #include "base/Messages.h"
@@ -23,23 +24,6 @@ namespace oravi::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two songs whose timecode blocks collide (the first runs 25 frames from 0; the second starts at
-// 10), or not, as asked.
-struct CollidingShow : ShowFixture {
-    explicit CollidingShow(std::int64_t secondStart = 10) {
-        worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back({{"id", "e2"},
-                                        {"song", "b"},
-                                        {"revision", "v1"},
-                                        {"overlapFrames", 0},
-                                        {"timecodeStartFrame", secondStart}});
-        addDefaultStems("songs/a");
-        addDefaultStems("songs/b");
-        save();
-    }
-};
 
 using ShowCheck = ModelFixture;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "EventLoopHold.h"
 #include "WindowViewFixture.h"
 #include "app/window/ShowTimeline.h"
 #include "support/RunProgram.h"
@@ -16,28 +17,6 @@
 
 namespace oravi::test {
 namespace {
-
-// The longest time the event loop was held while `step` ran and the loop then settled for 20 ms.
-qint64 longestHold(const std::function<void()>& step) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
-    const auto before = clock.elapsed();
-    step();
-    longest = std::max(longest, clock.elapsed() - before);
-    last = clock.elapsed();
-    QTest::qWait(20);
-    return longest;
-}
 
 // Microseconds for one full repaint of the timeline's visible part, the best of a few.
 qint64 paintMicroseconds(TimelineCanvas& canvas) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "CollidingShow.h"
 #include "WindowViewFixture.h"
 #include "app/window/ShowTimeline.h"
 #include "app/window/TimelineColours.h"
@@ -131,22 +132,6 @@ TEST_F(TimelineView, HoveringABlockOrACueNamesItsTimesAndTimecode) {
         "Cue · " + cue.name + " · Harbour Lights · 0:00 · " + timecodeText(cue.timecodeFrame, 25))))
         << cueText.toStdString();
 }
-
-// Two songs whose timecode blocks collide: the export would refuse the second.
-struct CollidingShow : ShowFixture {
-    CollidingShow() {
-        worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back({{"id", "e2"},
-                                        {"song", "b"},
-                                        {"revision", "v1"},
-                                        {"overlapFrames", 0},
-                                        {"timecodeStartFrame", 10}});
-        addDefaultStems("songs/a");
-        addDefaultStems("songs/b");
-        save();
-    }
-};
 
 TEST_F(TimelineView, AnEntryWithProblemsIsDrawnInTheWarningColourWhereTheWorksheetPutsIt) {
     CollidingShow show;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "CollidingShow.h"
 #include "WindowViewFixture.h"
 #include "app/window/SetlistRow.h"
 #include "app/window/WindowColours.h"
@@ -17,22 +18,6 @@
 
 namespace oravi::test {
 namespace {
-
-// Two songs whose timecode blocks collide: the second starts inside the first.
-struct CollidingShow : ShowFixture {
-    CollidingShow() {
-        worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back({{"id", "e2"},
-                                        {"song", "b"},
-                                        {"revision", "v1"},
-                                        {"overlapFrames", 0},
-                                        {"timecodeStartFrame", 10}});
-        addDefaultStems("songs/a");
-        addDefaultStems("songs/b");
-        save();
-    }
-};
 
 class TrustView : public WindowView, public ::testing::WithParamInterface<const char*> {
 protected:
