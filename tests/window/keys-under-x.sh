@@ -61,6 +61,17 @@ title_is() {
   done
   fail "title is \"$(xdotool getwindowname "$window")\", not \"$1\""
 }
+# Waits for a visible window other than the main one whose name matches $1 (up to 20 s) and prints
+# it. The main window matches too, so waiting for any match would return before the panel is mapped.
+panel_named() {
+  local found
+  for _ in $(seq 200); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -v "^$window$" | head -n1 || true)
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 window=$(xdotool search --sync --onlyvisible --name "ORAVI Velmora" | head -n1)
 title_is "ORAVI Velmora — show.json"
 xdotool windowactivate --sync "$window"
@@ -76,8 +87,7 @@ ls -A "$work/show" | grep -q '^\.' && fail "a hidden file was left beside the wo
 
 # Save As through the real save panel, typed and confirmed with Enter.
 xdotool key --clearmodifiers ctrl+shift+s
-panel=$(xdotool search --sync --onlyvisible --name "Save|儲存|ORAVI" | grep -v "^$window$" | head -n1)
-[[ -n $panel ]] || fail "no save panel"
+panel=$(panel_named "Save|儲存|ORAVI") || fail "no save panel"
 sleep 0.5
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "Night 2.json"
@@ -117,8 +127,7 @@ expected="${order[1]} ${order[0]} ${order[*]:2}"
 # Exports through the real panel; a package's staging folder is hidden beside it.
 export_named() {
   xdotool key --clearmodifiers ctrl+e
-  panel=$(xdotool search --sync --onlyvisible --name "Save|儲存|ORAVI|Package" | grep -v "^$window$" | head -n1)
-  [[ -n $panel ]] || fail "no export panel"
+  panel=$(panel_named "Save|儲存|ORAVI|Package") || fail "no export panel"
   sleep 0.5
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$1"

@@ -10,9 +10,12 @@ command -v Xvfb >/dev/null && command -v openbox >/dev/null || { echo "Xvfb or o
 work=$(mktemp -d)
 xvfb=""
 wm=""
+# Every step on its own: a process ended by the signal makes its wait fail, and under set -e that
+# would end the clean-up there and leave the X server running (and ctest waiting for its output).
+stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 cleanup() {
-  [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop "$wm"
+  stop "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
