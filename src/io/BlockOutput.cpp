@@ -165,8 +165,11 @@ std::string BlockOutput::finish() {
     writeBlock();
     // Flushed before the package is renamed into place, so a package that exists after a power
     // loss holds every byte its manifest promises.
-    if (flush_ == FileFlush::eachFile && writeCalls().fsync(descriptor_) != 0)
-        throwPlatformError("flush", url_);
+    // A large file is flushed here even when its folder's file system is flushed later: its writer
+    // waits for the disk while the other writers keep it busy, and the one flush at the end is left
+    // with the small files only.
+    const bool flushHere = flush_ == FileFlush::eachFile || totalBytes_ >= writebackPiece;
+    if (flushHere && writeCalls().fsync(descriptor_) != 0) throwPlatformError("flush", url_);
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (writeCalls().close(descriptor) != 0) throwPlatformError("close", url_);
