@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "CollidingShow.h"
 #include "FakeServices.h"
 #include "ModelFixture.h"
+#include "TwoSongShows.h"
 #include "base/Messages.h"
 #include "base/PlatformError.h"
 #include "base/PlatformErrorText.h"

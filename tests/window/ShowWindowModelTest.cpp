@@ -7,6 +7,7 @@
 
 #include "FakeServices.h"
 #include "ModelFixture.h"
+#include "TwoSongShows.h"
 #include "app/window/ShowWindowModel.h"
 #include "export/Schedule.h"
 #include "inspect/ShowReading.h"
@@ -43,15 +44,7 @@ protected:
 struct TwoSongShow : ShowFixture {
     TwoSongShow() {
         worksheet["patch"].push_back({{"role", "keys"}, {"destination", "FOH"}, {"ports", {4, 5}}});
-        worksheet["songs"].push_back(
-            {{"id", "b"}, {"title", "Song B"}, {"revisions", {defaultRevision("v1", "songs/b")}}});
-        worksheet["setlist"].push_back({{"id", "e2"},
-                                        {"song", "b"},
-                                        {"revision", "v1"},
-                                        {"overlapFrames", 0},
-                                        {"timecodeStartFrame", 250}});
-        addDefaultStems("songs/a");
-        addDefaultStems("songs/b");
+        addSongB(*this, 250);
         save();
     }
 };

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "CollidingShow.h"
+#include "TwoSongShows.h"
 #include "WindowViewFixture.h"
 #include "app/window/ShowTimeline.h"
 #include "app/window/TimelineColours.h"

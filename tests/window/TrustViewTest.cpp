@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "CollidingShow.h"
+#include "TwoSongShows.h"
 #include "WindowViewFixture.h"
 #include "app/window/SetlistRow.h"
 #include "app/window/WindowColours.h"

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "EditableShow.h"
 #include "FakeServices.h"
 #include "ModelFixture.h"
+#include "TwoSongShows.h"
 #include "app/window/ShowWindowModel.h"
 
 namespace oravi::test {

@@ -2,9 +2,9 @@
 // worksheet is replaced or the window closes.
 #include <gtest/gtest.h>
 
-#include "EditableShow.h"
 #include "FakeServices.h"
 #include "ModelFixture.h"
+#include "TwoSongShows.h"
 #include "app/window/ShowWindowModel.h"
 #include "io/WriteCalls.h"
 #include "support/ShowFixture.h"

@@ -15,7 +15,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "EditableShow.h"
+#include "TwoSongShows.h"
 #include "WindowViewFixture.h"
 #include "app/window/DesktopServices.h"
 #include "app/window/ManualPage.h"
