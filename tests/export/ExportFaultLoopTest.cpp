@@ -190,7 +190,8 @@ TEST_F(ExportFaultLoop, EveryFlushOfAPackageWithALargeFileFailsCleanly) {
         renamed = renamed || point.starts_with("renameNoReplace ");
     }
     const auto named = [&](const std::string& start) {
-        return std::any_of(flushes.begin(), flushes.end(), [&](const auto& f) { return f.first.starts_with(start); });
+        return std::any_of(flushes.begin(), flushes.end(),
+                           [&](const auto& f) { return f.first.starts_with(start); });
     };
     EXPECT_TRUE(named("fsync .showpack-*/Songs/e1/"));
     EXPECT_TRUE(named("syncfs "));
