@@ -15,10 +15,6 @@ std::string clockText(std::int64_t seconds) {
     return text;
 }
 
-}  // namespace oravi
-
-namespace oravi {
-
 std::string frameClockText(std::int64_t frames, std::int64_t sampleRate) {
     if (sampleRate <= 0) return "-:--.---";
     // Whole milliseconds, halves away from zero, in integers: a 60-minute song at any rate fits.

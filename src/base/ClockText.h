@@ -10,10 +10,6 @@ namespace oravi {
 // decides how a fraction rounds.
 std::string clockText(std::int64_t seconds);
 
-}  // namespace oravi
-
-namespace oravi {
-
 // A position or length in sample frames as people read it: "m:ss.mmm" under an hour,
 // "h:mm:ss.mmm" from an hour on, rounded to the nearest millisecond; a negative value keeps its
 // sign. Every stem length, offset, song length and show total in the window uses it, so they read

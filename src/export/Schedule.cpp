@@ -5,6 +5,15 @@
 #include "model/Validation.h"
 #include "package/PackageLayout.h"
 
+namespace oravi {
+
+std::int64_t timecodeLength(std::int64_t frames, std::int64_t sampleRate, std::int64_t timecodeFPS) {
+    if (frames <= 0 || sampleRate <= 0) return 0;
+    return (frames * timecodeFPS + sampleRate - 1) / sampleRate;
+}
+
+}  // namespace oravi
+
 namespace oravi::Velmora {
 
 bool SetlistRules::Block::overlaps(const Block& other) const {
@@ -19,9 +28,9 @@ std::vector<std::string> SetlistRules::place(const ShowProject::SetEntry& entry,
         broken.push_back(
             uiText(title + "的尾音交疊須短於前後兩首。",
                    "The overlap of \"" + title + "\" must be shorter than the songs before and after it."));
-    const auto timecodeFrames =
-        (length * project_.timecodeFPS + project_.sampleRate - 1) / project_.sampleRate;
-    const Block block{entry.timecodeStartFrame, entry.timecodeStartFrame + timecodeFrames};
+    const Block block{
+        entry.timecodeStartFrame,
+        entry.timecodeStartFrame + timecodeLength(length, project_.sampleRate, project_.timecodeFPS)};
     bool collides = block.end > project_.timecodeFPS * 86400;
     for (const auto& earlier : claimed_) collides = collides || block.overlaps(earlier);
     if (collides)

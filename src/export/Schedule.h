@@ -11,6 +11,10 @@
 
 namespace oravi {
 
+// The timecode frames a song of `frames` sample frames claims: its length rounded up to whole
+// timecode frames; none for an empty song.
+std::int64_t timecodeLength(std::int64_t frames, std::int64_t sampleRate, std::int64_t timecodeFPS);
+
 namespace Velmora {
 
 // The rules an entry of the setlist must keep against the entries before it, taken in setlist order:

@@ -18,6 +18,8 @@ struct LoadedShow {
 
     // The scan of the entry's song and revision; ShowError when there is none.
     const RevisionScan& scan(const ShowProject::SetEntry& entry) const;
+    // The same, or null when there is none.
+    const RevisionScan* findScan(const ShowProject::SetEntry& entry) const;
     // The song's title, or the ID itself for an unknown song.
     std::string title(const std::string& songID) const;
 };

@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "EventLoopHold.h"
+#include "FiveHundredSongShow.h"
 #include "WindowViewFixture.h"
-#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace oravi::test {
@@ -19,10 +19,7 @@ namespace {
 
 TEST_F(WindowView, AFiveHundredSongShowLoadsScrollsAndSelectsWithoutHoldingTheWindow) {
     TempDir folder;
-    const auto made =
-        runProgram(VELMORA_SHOWGEN, {(folder / "show").string(), "--songs", "500", "--stems", "1",
-                                     "--seconds", "0.05", "--channels", "1", "--bits", "16"});
-    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NO_FATAL_FAILURE(generateFiveHundredSongShow(folder.path()));
 
     const auto loading = longestHold(
         [&] {

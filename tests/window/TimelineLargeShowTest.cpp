@@ -10,9 +10,9 @@
 #include <iostream>
 
 #include "EventLoopHold.h"
+#include "FiveHundredSongShow.h"
 #include "WindowViewFixture.h"
 #include "app/window/ShowTimeline.h"
-#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace oravi::test {
@@ -33,10 +33,7 @@ qint64 paintMicroseconds(TimelineCanvas& canvas) {
 
 TEST_F(WindowView, TheTimelineOfAFiveHundredSongShowDrawsScrollsAndSelectsWithoutHoldingTheWindow) {
     TempDir folder;
-    const auto made =
-        runProgram(VELMORA_SHOWGEN, {(folder / "show").string(), "--songs", "500", "--stems", "1",
-                                     "--seconds", "0.05", "--channels", "1", "--bits", "16"});
-    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NO_FATAL_FAILURE(generateFiveHundredSongShow(folder.path()));
     model.load(folder / "show" / "show.json");
     ASSERT_TRUE(waitUntilIdle(model));
     ASSERT_TRUE(model.show()) << model.error().value_or("");

@@ -30,16 +30,13 @@ void MoveEntry::undo() { swap(); }
 
 ChooseRevision::ChooseRevision(ShowWindowModel& model, std::string entry, std::string before,
                                std::string after)
-    : ShowEdit(model, entry),
-      entry_(std::move(entry)),
-      before_(std::move(before)),
-      after_(std::move(after)) {}
+    : ShowEdit(model, std::move(entry)), before_(std::move(before)), after_(std::move(after)) {}
 
 std::string ChooseRevision::name() const { return uiText("選擇歌曲版本", "Choose Revision"); }
 
 void ChooseRevision::use(const std::string& revision) {
     for (auto& item : show().project.setlist)
-        if (item.id == entry_) {
+        if (item.id == entry()) {
             item.revision = revision;
             break;
         }

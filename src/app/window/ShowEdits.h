@@ -22,6 +22,7 @@ protected:
     // `entry` is the setlist entry the edit concerns: undo and redo select it again.
     ShowEdit(ShowWindowModel& model, std::string entry);
     LoadedShow& show();
+    const std::string& entry() const { return entry_; }
     // After every change of the show: the selection goes to the edited entry, the rest follows.
     void settle();
 
@@ -53,7 +54,7 @@ public:
 
 private:
     void use(const std::string& revision);
-    std::string entry_, before_, after_;
+    std::string before_, after_;
 };
 
 // Replaces one revision of a song and its scan (a stem's placement changed and was re-inspected).

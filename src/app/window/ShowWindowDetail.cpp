@@ -166,9 +166,8 @@ void ShowWindow::addStems(QVBoxLayout* layout, QWidget* content, const RevisionS
     connect(measure, &QPushButton::clicked, this, [this] { model_.measureSelectedLevels(); });
     offer(measure, model_.unavailable(WindowAction::measureLevels),
           ui("讀取這個版本的每個分軌，量測響度（LUFS）與真峰值（dBTP），並畫出波形。",
-             "Reads every stem of this revision, measures its loudness (LUFS) and true peak (dBTP) and draws "
-             "its "
-             "waveform."));
+             "Reads every stem of this revision, measures its loudness (LUFS) and true peak (dBTP) and "
+             "draws its waveform."));
     stemsRow->addWidget(measure);
     layout->addLayout(stemsRow);
 
@@ -181,9 +180,8 @@ void ShowWindow::addStems(QVBoxLayout* layout, QWidget* content, const RevisionS
     layout->addWidget(table);
     offer(adjust, model_.unavailable(WindowAction::changeSong),
           ui("調整選取分軌的輸出角色與偏移；在該列按兩下或按Return也可以。",
-             "Adjusts the selected stem's output role and offset; double-clicking its row or pressing Return "
-             "does "
-             "the same."));
+             "Adjusts the selected stem's output role and offset; double-clicking its row or pressing "
+             "Return does the same."));
     if (scan.stems.empty()) adjust->setEnabled(false);
     connect(adjust, &QPushButton::clicked, this, [table, beginEdit] {
         if (const auto stem = table->selectedStem()) beginEdit(*stem);

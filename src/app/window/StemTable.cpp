@@ -276,8 +276,7 @@ QVariant StemTableModel::headerData(int section, Qt::Orientation orientation, in
             case start:
                 return ui("分：秒.毫秒；有速度圖時再加小節.拍（第三段為拍後的tick）",
                           "minutes:seconds.milliseconds, then bar.beat where a tempo map exists (a third "
-                          "part counts "
-                          "ticks past the beat)");
+                          "part counts ticks past the beat)");
             case loudness:
                 return ui("整合響度（EBU R128）", "Integrated loudness (EBU R128)");
             case truePeak:

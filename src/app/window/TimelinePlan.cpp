@@ -4,29 +4,25 @@
 #include <map>
 #include <set>
 
+#include "package/PackageTables.h"
 #include "tempo/SampleClock.h"
 
 namespace oravi {
 
-std::int64_t timecodeLength(std::int64_t frames, std::int64_t sampleRate, std::int64_t timecodeFPS) {
-    if (frames <= 0 || sampleRate <= 0) return 0;
-    return (frames * timecodeFPS + sampleRate - 1) / sampleRate;
-}
-
 namespace {
 
-// The cues of one song at their show frames. A song without a usable tempo map has no place for
-// its cues; its scan already says why.
-void addCues(TimelinePlan& plan, const TimelineBlock& block, const RevisionScan& scan) {
+// The cues of one song at their show frames, as the cue table gives them. A song without a usable
+// tempo map has no place for its cues; its scan already says why.
+void addCues(TimelinePlan& plan, const TimelineBlock& block, const ShowProject::SetEntry& entry,
+             const RevisionScan& scan) {
     if (!scan.tempo || scan.revision.cues.empty()) return;
     try {
         const SampleClock clock(*scan.tempo, plan.sampleRate);
-        for (const auto& cue : scan.revision.cues) {
-            const auto songFrame = clock.frameAt(cue.tick);
-            plan.cues.push_back({block.startFrame + songFrame,
-                                 block.timecodeStart + songFrame * plan.timecodeFPS / plan.sampleRate,
-                                 cue.name, block.index});
-        }
+        ScheduledSong song;
+        song.entry = entry;
+        song.startFrame = block.startFrame;
+        for (const auto& row : cueRows(song, scan.revision.cues, clock, plan.timecodeFPS))
+            plan.cues.push_back({row.showSample, row.timecodeFrame, row.label, block.index});
     } catch (const std::exception&) {
     }
 }
@@ -54,10 +50,7 @@ TimelinePlan planTimeline(const LoadedShow& show, const std::vector<ShowProblem>
         const auto title = titles.find(entry.song);
         block.title = title != titles.end() ? title->second : entry.song;
         block.revisionTitle = entry.revision;
-        const RevisionScan* scan = nullptr;
-        if (const auto scans = show.scans.find(entry.song); scans != show.scans.end())
-            for (const auto& candidate : scans->second)
-                if (!scan && candidate.revision.id == entry.revision) scan = &candidate;
+        const auto* scan = show.findScan(entry);
         const auto length = scan ? std::max<std::int64_t>(scan->songFrames, 0) : 0;
         if (scan) block.revisionTitle = scan->revision.title;
         block.overlapFrames = std::max<std::int64_t>(entry.overlapFrames, 0);
@@ -78,7 +71,7 @@ TimelinePlan planTimeline(const LoadedShow& show, const std::vector<ShowProblem>
 
         plan.firstFrame = std::min(plan.firstFrame, block.startFrame);
         plan.lastFrame = std::max(plan.lastFrame, block.endFrame);
-        if (scan) addCues(plan, block, *scan);
+        if (scan) addCues(plan, block, entry, *scan);
         plan.blocks.push_back(std::move(block));
     }
     plan.lanes = std::max<std::size_t>(laneEnds.size(), 1);

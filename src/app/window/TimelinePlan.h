@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/Schedule.h"
 #include "export/ScheduleCheck.h"
 #include "inspect/LoadedShow.h"
 
@@ -63,9 +64,5 @@ struct TimelinePlan {
 // Places every entry: each starts where the one before it ends, less its tail overlap. An entry's
 // block is marked when `problems` has any for it.
 TimelinePlan planTimeline(const LoadedShow& show, const std::vector<ShowProblem>& problems);
-
-// The timecode frames a song of `frames` sample frames claims: its length rounded up to whole
-// timecode frames.
-std::int64_t timecodeLength(std::int64_t frames, std::int64_t sampleRate, std::int64_t timecodeFPS);
 
 }  // namespace oravi
