@@ -1,6 +1,7 @@
 #include "base/Fingerprint.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -11,6 +12,8 @@
 #include "base/Progress.h"
 
 namespace oravi {
+
+void releaseThreadHashState() noexcept { OPENSSL_thread_stop(); }
 
 void StreamingSHA256::FreeContext::operator()(evp_md_ctx_st* context) const noexcept {
     EVP_MD_CTX_free(context);

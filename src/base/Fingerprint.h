@@ -27,6 +27,11 @@ using BlockObserver = std::function<void(std::uint64_t offset, const std::uint8_
 std::string fingerprint(const FileHandle& handle, const std::filesystem::path& url,
                         const BlockObserver& observe);
 
+// Frees the hashing library's state for the calling thread now. A thread the library cannot see
+// end (a pooled thread that runs on after its job, or a detached one that may still be ending when
+// the process exits) calls this when its job is done; hashing again later simply builds it anew.
+void releaseThreadHashState() noexcept;
+
 // SHA-256 fed piece by piece, for data that is hashed as it streams past.
 class StreamingSHA256 {
 public:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Fingerprint.h"
 #include "base/Progress.h"
 
 namespace oravi {
@@ -68,6 +69,9 @@ void BackgroundWork::run(std::function<Result(ProgressObserver*)> work, std::fun
         } catch (...) {
             failure = std::current_exception();
         }
+        // The pool's thread outlives the job, and when it does end it is not waited for to the
+        // last step: its hashing state goes now, not at an exit nobody waits for.
+        releaseThreadHashState();
         // Queued to this object: if it is being destroyed the call is dropped with it, and the
         // destructor has waited for this thread before that.
         QMetaObject::invokeMethod(
