@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 #include "base/DestinationParts.h"
@@ -21,6 +22,7 @@
 #include "base/Parallel.h"
 #include "base/PlatformError.h"
 #include "export/Schedule.h"
+#include "export/StemCopy.h"
 #include "export/WaveWriter.h"
 #include "inspect/RevisionMIDI.h"
 #include "io/OutputFile.h"
@@ -114,11 +116,19 @@ std::vector<std::string> writeTempoAndClick(const RevisionFiles& revision, std::
 
 // Writes one file of a revision into its song folder, which exists, and puts its fingerprint in its
 // place among `fingerprints` (ordered as fileNames()).
+// A stem's file may have been written already by its inspection's read (`copy`); it is taken when
+// it stands for the stem, and otherwise written here.
 void writeFile(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate,
-               const fs::path& staging, std::vector<std::string>& fingerprints) {
+               const fs::path& staging, std::vector<std::string>& fingerprints, StemCopy* copy) {
     const auto folder = staging / revision.folder;
     if (const auto k = job.stem) {
         const auto& stem = revision.stems[*k];
+        if (copy) {
+            if (auto written = copy->result(stem, revision.length)) {
+                fingerprints[*k] = std::move(*written);
+                return;
+            }
+        }
         fingerprints[*k] = writeStem(stem, folder / PackageLayout::roleFileName(stem.role), revision.length,
                                      FileFlush::byVolume);
     } else {
@@ -258,11 +268,12 @@ using FileDone = std::function<void(std::size_t song, std::int64_t bytes)>;
 
 void runJob(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate,
             const fs::path& staging, Fingerprints& fingerprintsOf, FirstFailure& failures,
-            const ProgressTracker& tracker, const FileDone& done, std::int64_t bytes) {
+            const ProgressTracker& tracker, const FileDone& done, std::int64_t bytes,
+            StemCopy* copy = nullptr) {
     if (failures.atOrBefore(job.order())) return;  // this or an earlier file failed; its message wins
     try {
         tracker.checkCancelled();
-        writeFile(revision, job, sampleRate, staging, fingerprintsOf[job.song]);
+        writeFile(revision, job, sampleRate, staging, fingerprintsOf[job.song], copy);
         done(job.song, bytes);
     } catch (...) {
         failures.record(job.order());
@@ -340,12 +351,26 @@ public:
     WriteAhead(const WriteAhead&) = delete;
     WriteAhead& operator=(const WriteAhead&) = delete;
 
+    // What reads along with the stems of the revision that setlist entry `song` writes into `folder`
+    // ("Songs/<entry id>"): each stem's file is written from the bytes its inspection reads.
+    Velmora::ReadAlong readAlong(std::size_t song, std::string folder) {
+        return [this, song, folder = std::move(folder)](std::size_t stem, const Stem& placed,
+                                                        std::int64_t songFrames) {
+            return copyAlong(song, folder, stem, placed, songFrames);
+        };
+    }
+
     // Writes `revision` as the files of setlist entry `song` (from any thread).
     void write(std::size_t song, RevisionFiles revision) {
         if (stopped_) return;
         auto& files = revisions_[song];
         files = std::move(revision);
-        if (!prepareFolder(files, song, staging_, fingerprintsOf_, failures_)) return;
+        if (!makeFolder(song, files.folder)) return;
+        try {
+            fingerprintsOf_[song].resize(files.stems.size() + PackageLayout::generatedPerSong);
+        } catch (...) {
+            return failures_.record(FileJob{song, std::nullopt}.order());
+        }
         const std::lock_guard guard(lock_);
         if (stopped_) return;
         queue_.push_back({song, std::nullopt});
@@ -391,9 +416,52 @@ private:
                 queue_.pop_front();
             }
             const auto& revision = revisions_[job.song];
+            std::shared_ptr<StemCopy> copy;
+            if (job.stem) {
+                const std::lock_guard guard(copiesLock_);
+                if (const auto found = copies_.find({job.song, *job.stem}); found != copies_.end())
+                    copy = found->second;
+            }
             runJob(revision, job, sampleRate_, staging_, fingerprintsOf_, failures_, tracker_, done_,
-                   jobBytes(revision, job));
+                   jobBytes(revision, job), copy.get());
         }
+    }
+
+    // The song folder of setlist entry `song`, made once whoever asks first; a failure is its
+    // generated files' job's, as when the folder is made before writing.
+    bool makeFolder(std::size_t song, const std::string& folder) {
+        const std::lock_guard guard(copiesLock_);
+        auto& made = foldersMade_[song];
+        if (!made) {
+            try {
+                makeFolders(staging_ / folder);
+                made = true;
+            } catch (...) {
+                made = false;
+                failures_.record(FileJob{song, std::nullopt}.order());
+            }
+        }
+        return *made;
+    }
+
+    std::unique_ptr<StemReadAlong> copyAlong(std::size_t song, const std::string& folder, std::size_t stem,
+                                             const Stem& placed, std::int64_t songFrames) {
+        if (stopped_ || !makeFolder(song, folder)) return nullptr;
+        // Few copies at once: each holds a block of its own and a file open until it is flushed.
+        copySlots_.acquire();
+        std::shared_ptr<StemCopy> copy;
+        try {
+            copy =
+                std::make_shared<StemCopy>(staging_ / folder / PackageLayout::roleFileName(placed.role),
+                                           placed, songFrames, copyBlocks_, [this] { copySlots_.release(); });
+        } catch (...) {
+            copySlots_.release();
+            throw;
+        }
+        auto reader = copy->reader();
+        const std::lock_guard guard(copiesLock_);
+        copies_[{song, stem}] = std::move(copy);
+        return reader;
     }
 
     fs::path staging_;
@@ -416,6 +484,15 @@ private:
         tracker_.song(lastSong_);
         tracker_.advance(bytes);
     }
+
+    // Copies made while the stems are read: at most one per writer thread at once, their bytes in
+    // a few blocks of memory between the reading and the disk.
+    static constexpr std::size_t copyBlockCount = 12;
+    CopyBlocks copyBlocks_{copyBlockCount};
+    std::counting_semaphore<1024> copySlots_{static_cast<std::ptrdiff_t>(std::min(writerThreads(), 1024u))};
+    std::mutex copiesLock_;
+    std::vector<std::optional<bool>> foldersMade_ = std::vector<std::optional<bool>>(revisions_.size());
+    std::map<std::pair<std::size_t, std::size_t>, std::shared_ptr<StemCopy>> copies_;  // by entry, stem
 
     std::atomic<bool> stopped_{false};
     const FileDone done_ = [this](std::size_t song, std::int64_t bytes) { fileDone(song, bytes); };
@@ -628,7 +705,12 @@ ShowManifest exportShow(UninspectedShow uninspected, const fs::path& destination
         const ProgressScope scope(&tracker);
         // One revision at a time, its stems on every core: the first is ready to be written soonest,
         // and once the disk is busy the inspection need only keep ahead of it.
-        scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver, 1);
+        // The stems of a revision to be written are copied by the read that fingerprints them.
+        const auto readAlongFor = [&](std::size_t i) -> ReadAlong {
+            if (!ahead || !entries[i]) return {};
+            return ahead->readAlong(*entries[i], PackageLayout::songFolder(setlist[*entries[i]].id));
+        };
+        scans = inspectRevisions(uninspected, inspectionOrder(entries), handOver, 1, readAlongFor);
         tracker.checkCancelled();
         tracker.finish();
         if (ahead) ahead->startReporting(setlist.size());

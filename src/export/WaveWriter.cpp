@@ -47,6 +47,27 @@ std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int
     return file;
 }
 
+StemOutput openStemOutput(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,
+                          FileFlush flush) {
+    const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
+    StemOutput opened;
+    opened.file = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames,
+                           opened.layout, flush);
+    opened.lead = frameSize * static_cast<std::uint64_t>(stem.startFrame.value_or(0));
+    require(opened.lead + stem.payloadBytes <= opened.layout.dataBytes, [&] {
+        return uiText(stem.sourceName + "超出歌曲長度。",
+                      "\"" + stem.sourceName + "\" runs past the end of the song.");
+    });
+    opened.file->zeros(opened.lead);
+    return opened;
+}
+
+std::string finishStemOutput(StemOutput& opened, const Stem& stem) {
+    const auto& layout = opened.layout;
+    opened.file->zeros(layout.totalBytes - layout.headerBytes - opened.lead - stem.payloadBytes);
+    return opened.file->finish();
+}
+
 std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,
                       FileFlush flush) {
     const auto& name = stem.sourceName;
@@ -64,15 +85,8 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
                 "\" has changed. Save any unsaved changes as a copy, then load the worksheet again.");
     });
 
-    const auto frameSize = static_cast<std::uint64_t>(stem.channels * (stem.bitDepth / 8));
-    WaveLayout layout;
-    auto output = openWave(url, stem.audioFormat, stem.channels, stem.sampleRate, stem.bitDepth, totalFrames,
-                           layout, flush);
-    const auto lead = frameSize * static_cast<std::uint64_t>(*stem.startFrame);
-    require(lead + stem.payloadBytes <= layout.dataBytes, [&] {
-        return uiText(name + "超出歌曲長度。", "\"" + name + "\" runs past the end of the song.");
-    });
-    output->zeros(lead);
+    auto target = openStemOutput(stem, url, totalFrames, flush);
+    auto& output = target.file;
 
     // One pass over the source from its first byte: the audio is read straight into the output's
     // blocks and the whole source hashed on the way, so the second fingerprint covers exactly the
@@ -113,8 +127,7 @@ std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::i
     // the file's state but not what the package gets: only content that differs from the copy fails.
     if (mayHaveChanged(*opened, source.get(), stem.source))
         require(holdsContent(stem.source, *stem.sha256), changedMessage);
-    output->zeros(layout.totalBytes - layout.headerBytes - lead - stem.payloadBytes);
-    return output->finish();
+    return finishStemOutput(target, stem);
 }
 
 ClickSounds clickSounds(std::int64_t rate) {

@@ -24,6 +24,19 @@ std::unique_ptr<BlockOutput> openWave(const std::filesystem::path& url, std::int
                                       std::int64_t frames, WaveLayout& layout,
                                       FileFlush flush = FileFlush::eachFile);
 
+// A stem's new file, `totalFrames` long, given everything before the stem's audio: the header and
+// the silence before the stem's start. The caller gives the audio next.
+struct StemOutput {
+    std::unique_ptr<BlockOutput> file;
+    WaveLayout layout;
+    std::uint64_t lead = 0;  // bytes of silence before the audio
+};
+StemOutput openStemOutput(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,
+                          FileFlush flush);
+// Gives the silence after the stem's audio, all of which has been given, and finishes the file;
+// returns its fingerprint.
+std::string finishStemOutput(StemOutput& opened, const Stem& stem);
+
 // Copies the stem's audio into a new file of `totalFrames` frames at the stem's start, checking the
 // source's fingerprint before the copy and over the bytes copied.
 std::string writeStem(const Stem& stem, const std::filesystem::path& url, std::int64_t totalFrames,

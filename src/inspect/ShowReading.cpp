@@ -50,7 +50,8 @@ UninspectedShow readWorksheet(const std::filesystem::path& url) {
 }
 
 std::vector<RevisionScan> inspectRevisions(const UninspectedShow& show, const std::vector<std::size_t>& order,
-                                           const InspectedRevision& inspected, unsigned revisionsAtOnce) {
+                                           const InspectedRevision& inspected, unsigned revisionsAtOnce,
+                                           const ReadAlongFor& readAlongFor) {
     const auto& revisions = show.revisions;
     std::vector<RevisionScan> scans(revisions.size());
     auto* const tracker = ProgressScope::current();
@@ -61,7 +62,8 @@ std::vector<RevisionScan> inspectRevisions(const UninspectedShow& show, const st
             const auto i = order.empty() ? n : order.at(n);
             if (tracker) tracker->song(i + 1);
             const auto& [song, revision, folder] = revisions[i];
-            scans[i] = inspect(show.show.project.songs[song].revisions[revision], folder, show.show.project);
+            scans[i] = inspect(show.show.project.songs[song].revisions[revision], folder, show.show.project,
+                               readAlongFor ? readAlongFor(i) : ReadAlong());
             if (inspected) inspected(i, scans[i]);
         },
         revisionsAtOnce);

@@ -8,6 +8,7 @@
 
 #include "base/Progress.h"
 #include "inspect/LoadedShow.h"
+#include "inspect/StemReadAlong.h"
 
 namespace oravi::Velmora {
 
@@ -39,9 +40,12 @@ UninspectedShow readWorksheet(const std::filesystem::path& url);
 // through the tracker of this thread's ProgressScope ends up in the scans' problems. At most
 // `revisionsAtOnce` revisions are inspected side by side (0: one per core); each spreads its stems
 // over the cores anyway.
+// `readAlongFor` gives what reads along with the stems of revision `i` (see inspect), if anything.
 using InspectedRevision = std::function<void(std::size_t revision, const RevisionScan& scan)>;
+using ReadAlongFor = std::function<ReadAlong(std::size_t revision)>;
 std::vector<RevisionScan> inspectRevisions(const UninspectedShow& show, const std::vector<std::size_t>& order,
-                                           const InspectedRevision& inspected, unsigned revisionsAtOnce = 0);
+                                           const InspectedRevision& inspected, unsigned revisionsAtOnce = 0,
+                                           const ReadAlongFor& readAlongFor = {});
 
 // The loaded show with its scans in place.
 LoadedShow withScans(UninspectedShow show, std::vector<RevisionScan> scans);

@@ -63,18 +63,63 @@ private:
     std::counting_semaphore<256> free_;
 };
 
+// The song's length: the worksheet's, or else up to the latest end of a placed stem; 0 when that is
+// not a length a song may have. `latestEnd` is that latest end, which the length must cover.
+struct SongLength {
+    std::int64_t frames = 0;
+    std::int64_t latestEnd = 0;
+};
+SongLength songLength(const std::vector<Stem>& stems, const ShowProject::Revision& revision,
+                      const ShowProject& project) {
+    const auto limit = ShowRules::longestSongFrames(project.sampleRate);
+    SongLength length;
+    for (const auto& stem : stems)
+        if (const auto end = stem.endFrame()) length.latestEnd = std::max(length.latestEnd, *end);
+    const auto requested = revision.lengthFrames.value_or(length.latestEnd);
+    length.frames = requested >= 1 && requested <= limit ? requested : 0;
+    return length;
+}
+
 // Stems, placements without a file, stem problems, role conflicts and identical-content notes.
 // Throws for a folder that cannot be listed or holds the wrong number of files.
-void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const ShowProject& project) {
+void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const ShowProject& project,
+               const ReadAlong& along) {
     const auto names = listStemFiles(folder);
     require(!names.empty() && names.size() <= 256, "歌曲資料夾須包含1至256個WAV/BWF。",
             "The song folder must hold 1 to 256 WAV/BWF files.");
 
     scan.stems.resize(names.size());
-    parallelFor(names.size(), [&](std::size_t i) {
-        const StemReadSlots::Held slot(StemReadSlots::shared());
-        scan.stems[i] = stem(folder / names[i], scan.revision, project);
-    });
+    if (!along) {
+        parallelFor(names.size(), [&](std::size_t i) {
+            const StemReadSlots::Held slot(StemReadSlots::shared());
+            scan.stems[i] = stem(folder / names[i], scan.revision, project);
+        });
+    } else {
+        // Every header first: the song's length is known before the first byte of audio is read.
+        parallelFor(names.size(), [&](std::size_t i) {
+            const StemReadSlots::Held slot(StemReadSlots::shared());
+            scan.stems[i] = placedStem(folder / names[i], scan.revision, project);
+        });
+        const bool allToHash = std::all_of(scan.stems.begin(), scan.stems.end(),
+                                           [](const Stem& stem) { return stem.problems.empty(); });
+        const auto length = songLength(scan.stems, scan.revision, project);
+        const bool lengthHolds = length.frames != 0 && length.frames >= length.latestEnd;
+        parallelFor(names.size(), [&](std::size_t i) {
+            const StemReadSlots::Held slot(StemReadSlots::shared());
+            auto& stem = scan.stems[i];
+            std::unique_ptr<StemReadAlong> reader;
+            // Reading along is extra: should asking for it fail, the stem is read as usual.
+            try {
+                if (allToHash && lengthHolds) reader = along(i, stem, length.frames);
+            } catch (const std::exception&) {
+            }
+            stem = fingerprintedStem(
+                std::move(stem),
+                reader ? BlockObserver([&](std::uint64_t offset, const std::uint8_t* bytes,
+                                           std::size_t size) { reader->block(offset, bytes, size); })
+                       : BlockObserver());
+        });
+    }
 
     if (scan.revision.stems) {
         const std::set<std::string> listed(names.begin(), names.end());
@@ -123,13 +168,9 @@ TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
 }
 
 void checkLength(RevisionScan& scan, const ShowProject& project) {
-    const auto limit = ShowRules::longestSongFrames(project.sampleRate);
-    std::int64_t latestEnd = 0;
-    for (const auto& stem : scan.stems)
-        if (const auto end = stem.endFrame()) latestEnd = std::max(latestEnd, *end);
-    const auto requested = scan.revision.lengthFrames.value_or(latestEnd);
-    scan.songFrames = requested >= 1 && requested <= limit ? requested : 0;
-    if (scan.songFrames == 0 || scan.songFrames < latestEnd)
+    const auto length = songLength(scan.stems, scan.revision, project);
+    scan.songFrames = length.frames;
+    if (scan.songFrames == 0 || scan.songFrames < length.latestEnd)
         scan.problems.push_back(
             stored(InspectionTexts::lengthUncovered, {std::to_string(ShowRules::longestSongMinutes)}));
     for (const auto& stem : scan.stems)
@@ -155,11 +196,11 @@ void checkTempo(RevisionScan& scan, const ShowProject& project) {
 }  // namespace
 
 RevisionScan inspect(const ShowProject::Revision& revision, const std::filesystem::path& folder,
-                     const ShowProject& project) {
+                     const ShowProject& project, const ReadAlong& along) {
     RevisionScan scan;
     scan.revision = revision;
     try {
-        scanStems(scan, folder, project);
+        scanStems(scan, folder, project, along);
     } catch (const std::exception& error) {
         scan.stems.clear();
         scan.notes.clear();

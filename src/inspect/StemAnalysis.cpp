@@ -84,8 +84,8 @@ void placeStart(Stem& stem, const std::optional<ShowProject::Placement>& placeme
     if (*start > 0) stem.notes.push_back(stored(InspectionTexts::paddedBefore, {std::to_string(*start)}));
 }
 
-Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revision,
-             const ShowProject& project) {
+Stem analysePlacement(const std::filesystem::path& url, const ShowProject::Revision& revision,
+                      const ShowProject& project) {
     Stem stem;
     stem.source = url;
     // The name is shown, compared and written into the manifest as text; a name that is not UTF-8
@@ -141,38 +141,6 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
                    {std::to_string(format.channels), std::to_string(patchRow->ports.size())}));
 
     placeStart(stem, placement, revision, walk.bext, limit);
-
-    if (stem.problems.empty()) {
-        // Float audio may hold values that are not numbers; the hash reads every byte anyway, so
-        // the samples are looked at on the way. Integer PCM cannot hold such values.
-        std::optional<NonFiniteSamples> nonFinite;
-        if (format.audioFormat == 3 && format.bitsPerSample == 32)
-            nonFinite.emplace(*walk.dataOffset, walk.dataSize);
-        try {
-            const auto handle = openRegular(url);
-            const auto before = identityOf(handle.get());
-            stem.sha256 = nonFinite
-                              ? fingerprint(handle, url,
-                                            [&](std::uint64_t offset, const std::uint8_t* bytes,
-                                                std::size_t size) { nonFinite->feed(offset, bytes, size); })
-                              : fingerprint(handle, url);
-            if (const auto after = identityOf(handle.get()); before && after && *before == *after)
-                stem.fingerprinted = after;
-        } catch (const std::exception& error) {
-            return readFailure(std::move(stem), error.what(), true);
-        }
-        if (nonFinite && nonFinite->count() > 0) {
-            const auto seconds =
-                static_cast<double>(*nonFinite->first() / static_cast<std::int64_t>(format.channels)) /
-                static_cast<double>(format.sampleRate);
-            char at[32];
-            std::snprintf(at, sizeof at, "%.3f", seconds);
-            stem.problems.push_back(
-                nonFinite->count() == 1
-                    ? stored(InspectionTexts::oneNonFiniteSample, {at})
-                    : stored(InspectionTexts::nonFiniteSamples, {std::to_string(nonFinite->count()), at}));
-        }
-    }
     stem.frames = static_cast<std::int64_t>(*walk.sampleCount);
     if (walk.bext) stem.sourceTimeReference = walk.bext->timeReference;
     stem.channels = format.channels;
@@ -184,19 +152,67 @@ Stem analyse(const std::filesystem::path& url, const ShowProject::Revision& revi
     return stem;
 }
 
-}  // namespace
-
-Stem stem(const std::filesystem::path& url, const ShowProject::Revision& revision,
-          const ShowProject& project) {
+// Fingerprints a placed stem without problems, looking at float samples on the way.
+Stem analyseAudio(Stem stem, const BlockObserver& along) {
+    // Float audio may hold values that are not numbers; the hash reads every byte anyway, so the
+    // samples are looked at on the way. Integer PCM cannot hold such values.
+    std::optional<NonFiniteSamples> nonFinite;
+    if (stem.audioFormat == 3 && stem.bitDepth == 32) nonFinite.emplace(stem.dataOffset, stem.payloadBytes);
+    const auto& url = stem.source;
     try {
-        return analyse(url, revision, project);
+        const auto handle = openRegular(url);
+        const auto before = identityOf(handle.get());
+        stem.sha256 =
+            fingerprint(handle, url, [&](std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+                if (nonFinite) nonFinite->feed(offset, bytes, size);
+                if (along) along(offset, bytes, size);
+            });
+        if (const auto after = identityOf(handle.get()); before && after && *before == *after)
+            stem.fingerprinted = after;
     } catch (const std::exception& error) {
-        // Nothing above should throw beyond what it catches; a stray failure still becomes a problem.
+        return readFailure(std::move(stem), error.what(), true);
+    }
+    if (nonFinite && nonFinite->count() > 0) {
+        const auto seconds =
+            static_cast<double>(*nonFinite->first() / stem.channels) / static_cast<double>(stem.sampleRate);
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f", seconds);
+        stem.problems.push_back(nonFinite->count() == 1 ? stored(InspectionTexts::oneNonFiniteSample, {at})
+                                                        : stored(InspectionTexts::nonFiniteSamples,
+                                                                 {std::to_string(nonFinite->count()), at}));
+    }
+    return stem;
+}
+
+// A stray failure still becomes a problem: nothing above should throw beyond what it catches.
+template <class Analysis>
+Stem guarded(const std::filesystem::path& url, Analysis analysis) {
+    try {
+        return analysis();
+    } catch (const std::exception& error) {
         Stem failed;
         failed.source = url;
         failed.sourceName = decodeUTF8Lossy(url.filename().string());
         return readFailure(std::move(failed), error.what(), false);
     }
+}
+
+}  // namespace
+
+Stem placedStem(const std::filesystem::path& url, const ShowProject::Revision& revision,
+                const ShowProject& project) {
+    return guarded(url, [&] { return analysePlacement(url, revision, project); });
+}
+
+Stem fingerprintedStem(Stem placed, const BlockObserver& along) {
+    if (!placed.problems.empty()) return placed;
+    const auto url = placed.source;
+    return guarded(url, [&] { return analyseAudio(std::move(placed), along); });
+}
+
+Stem stem(const std::filesystem::path& url, const ShowProject::Revision& revision,
+          const ShowProject& project) {
+    return fingerprintedStem(placedStem(url, revision, project));
 }
 
 }  // namespace oravi::Velmora
