@@ -446,6 +446,10 @@ private:
 
     std::unique_ptr<StemReadAlong> copyAlong(std::size_t song, const std::string& folder, std::size_t stem,
                                              const Stem& placed, std::int64_t songFrames) {
+        // A short stem is written the usual way, re-read from the cache right after its reading:
+        // its second hash costs little, and a copy's own thread and waits would cost more on a
+        // show of many short files.
+        if (placed.payloadBytes < smallestCopiedAudio) return nullptr;
         if (stopped_ || !makeFolder(song, folder)) return nullptr;
         // Few copies at once: each holds a block of its own and a file open until it is flushed.
         copySlots_.acquire();
@@ -488,6 +492,7 @@ private:
     // Copies made while the stems are read: at most one per writer thread at once, their bytes in
     // a few blocks of memory between the reading and the disk.
     static constexpr std::size_t copyBlockCount = 12;
+    static constexpr std::uint64_t smallestCopiedAudio = 8 << 20;
     CopyBlocks copyBlocks_{copyBlockCount};
     std::counting_semaphore<1024> copySlots_{static_cast<std::ptrdiff_t>(std::min(writerThreads(), 1024u))};
     std::mutex copiesLock_;

@@ -39,14 +39,27 @@ std::string failureOf(Action action) {
     }
 }
 
-// Songs a and b, played a, b, a: the third entry links the first's files.
-class ExportWhileInspecting : public ::testing::Test {
+// Song a's drums as long as a stem must be for its file to be written by the read that
+// fingerprints it (8 MiB of audio and more); shorter stems are written after their reading.
+void lengthenSongA(ShowFixture& show) {
+    constexpr std::int64_t frames = 1'500'000;  // stereo 24-bit: 9 MB
+    show.addStem("songs/a", "drums.wav", pcmFormat(2, 48000, 24), frames, std::nullopt, 1);
+    show.revision()["lengthFrames"] = frames;  // 31 s: the setlist's timecode blocks still fit
+}
+
+// Songs a and b, played a, b, a: the third entry links the first's files. Song a's stems are
+// short, or one of them is long.
+class ExportWhileInspecting : public ::testing::TestWithParam<bool> {
 protected:
     ScopedLanguage language{"en"};
     ShowFixture show;
     TempDir out;
 
-    void SetUp() override { playSongsABA(show); }
+    bool longStem() const { return GetParam(); }
+    void SetUp() override {
+        playSongsABA(show);
+        if (longStem()) lengthenSongA(show);
+    }
 
     ShowManifest exportInOneGo(const fs::path& target) {
         show.save();
@@ -55,7 +68,7 @@ protected:
     ShowManifest exportLoaded(const fs::path& target) { return Velmora::exportShow(show.load(), target); }
 };
 
-TEST_F(ExportWhileInspecting, WritesTheSamePackageAsExportingTheLoadedShow) {
+TEST_P(ExportWhileInspecting, WritesTheSamePackageAsExportingTheLoadedShow) {
     show.save();
     const auto sources = digests(show.root());
     const auto loaded = exportLoaded(out / "loaded");
@@ -69,7 +82,7 @@ TEST_F(ExportWhileInspecting, WritesTheSamePackageAsExportingTheLoadedShow) {
 
 // Each case breaks the show, the destination or a write, alone or several at once; both ways of
 // exporting must fail with the same message and leave nothing.
-TEST_F(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
+TEST_P(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
     struct Case {
         const char* name;
         std::function<void(ShowFixture&, const fs::path& out)> breakIt;
@@ -98,6 +111,7 @@ TEST_F(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
         ShowFixture broken;
         broken.worksheet = show.worksheet;
         broken.addDefaultStems("songs/a");
+        if (longStem()) lengthenSongA(broken);
         broken.addStem("songs/b", "bass.wav", pcmFormat(1, 48000, 16), 24000, std::nullopt, 7);
         TempDir folder;
         c.breakIt(broken, folder.path());
@@ -133,7 +147,7 @@ TEST_F(ExportWhileInspecting, FailsWithTheMessageOfExportingTheLoadedShow) {
 
 // Every write call of the export failed in turn: one clear message, or the complete package when
 // the failure came after the rename; nothing else left, no descriptor open.
-TEST_F(ExportWhileInspecting, EveryWriteCallFailsCleanly) {
+TEST_P(ExportWhileInspecting, EveryWriteCallFailsCleanly) {
     show.save();
     const auto sources = digests(show.root());
     const auto target = out / "pkg";
@@ -179,6 +193,9 @@ TEST_F(ExportWhileInspecting, EveryWriteCallFailsCleanly) {
         EXPECT_EQ(openDescriptorNames(), descriptors);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stems, ExportWhileInspecting, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OneLong" : "AllShort"; });
 
 }  // namespace
 }  // namespace oravi::test
