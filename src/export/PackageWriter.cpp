@@ -115,9 +115,9 @@ std::vector<std::string> writeTempoAndClick(const RevisionFiles& revision, std::
 }
 
 // Writes one file of a revision into its song folder, which exists, and puts its fingerprint in its
-// place among `fingerprints` (ordered as fileNames()).
-// A stem's file may have been written already by its inspection's read (`copy`); it is taken when
-// it stands for the stem, and otherwise written here.
+// place among `fingerprints` (ordered as fileNames()). A stem's file may have been written already
+// by the read that fingerprinted it (`copy`): it is taken when it stands for the stem, and otherwise
+// written here.
 void writeFile(const RevisionFiles& revision, const FileJob& job, std::int64_t sampleRate,
                const fs::path& staging, std::vector<std::string>& fingerprints, StemCopy* copy) {
     const auto folder = staging / revision.folder;
@@ -490,8 +490,11 @@ private:
     }
 
     // Copies made while the stems are read: at most one per writer thread at once, their bytes in
-    // a few blocks of memory between the reading and the disk.
-    static constexpr std::size_t copyBlockCount = 12;
+    // blocks of memory between the reading and the disk.
+    // Measured against the disk alone writing the package's files, on a virtual disk whose pace
+    // drifts: 12 blocks left the export about 1.15 times slower, 24 and 32 about level with it.
+    // 24 keep the export's peak memory under 50 MiB.
+    static constexpr std::size_t copyBlockCount = 24;
     static constexpr std::uint64_t smallestCopiedAudio = 8 << 20;
     CopyBlocks copyBlocks_{copyBlockCount};
     std::counting_semaphore<1024> copySlots_{static_cast<std::ptrdiff_t>(std::min(writerThreads(), 1024u))};
