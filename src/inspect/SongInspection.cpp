@@ -68,6 +68,7 @@ private:
 struct SongLength {
     std::int64_t frames = 0;
     std::int64_t latestEnd = 0;
+    bool holds() const { return frames != 0 && frames >= latestEnd; }
 };
 SongLength songLength(const std::vector<Stem>& stems, const ShowProject::Revision& revision,
                       const ShowProject& project) {
@@ -103,14 +104,13 @@ void scanStems(RevisionScan& scan, const std::filesystem::path& folder, const Sh
         const bool allToHash = std::all_of(scan.stems.begin(), scan.stems.end(),
                                            [](const Stem& stem) { return stem.problems.empty(); });
         const auto length = songLength(scan.stems, scan.revision, project);
-        const bool lengthHolds = length.frames != 0 && length.frames >= length.latestEnd;
         parallelFor(names.size(), [&](std::size_t i) {
             const StemReadSlots::Held slot(StemReadSlots::shared());
             auto& stem = scan.stems[i];
             std::unique_ptr<StemReadAlong> reader;
             // Reading along is extra: should asking for it fail, the stem is read as usual.
             try {
-                if (allToHash && lengthHolds) reader = along(i, stem, length.frames);
+                if (allToHash && length.holds()) reader = along(i, stem, length.frames);
             } catch (const std::exception&) {
             }
             stem = fingerprintedStem(
@@ -170,7 +170,7 @@ TempoMap resolveTempo(RevisionScan& scan, const std::filesystem::path& folder) {
 void checkLength(RevisionScan& scan, const ShowProject& project) {
     const auto length = songLength(scan.stems, scan.revision, project);
     scan.songFrames = length.frames;
-    if (scan.songFrames == 0 || scan.songFrames < length.latestEnd)
+    if (!length.holds())
         scan.problems.push_back(
             stored(InspectionTexts::lengthUncovered, {std::to_string(ShowRules::longestSongMinutes)}));
     for (const auto& stem : scan.stems)

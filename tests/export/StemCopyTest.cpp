@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "StemFile.h"
 #include "base/Fingerprint.h"
 #include "export/StemCopy.h"
 #include "export/WaveWriter.h"
@@ -20,24 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::TempDir;
-
-// A stem as placed before its audio is read: data at offset 44, no fingerprint yet.
-Stem placedFile(const fs::path& file, const WAVFormat& format, std::uint64_t frames, std::int64_t start) {
-    test::writeFile(file, test::wavFile(format, frames));
-    Stem stem;
-    stem.sourceName = file.filename().string();
-    stem.role = "bass";
-    stem.frames = static_cast<std::int64_t>(frames);
-    stem.startFrame = start;
-    stem.channels = format.channels;
-    stem.sampleRate = format.sampleRate;
-    stem.bitDepth = format.bitsPerSample;
-    stem.audioFormat = format.audioFormat;
-    stem.source = file;
-    stem.dataOffset = 44;
-    stem.payloadBytes = frames * format.blockAlign;
-    return stem;
-}
 
 // Fingerprints the stem as its inspection does, with `copy` reading along; `stopAfter` drops the
 // reading end after that many bytes of the file, as a read that failed or was stopped would.
@@ -83,7 +66,7 @@ TEST(StemCopy, WritesTheFileWriteStemWritesFromTheOneRead) {
           Case{"float, silence after it", test::floatFormat(2, 48000), 300'000, 0, 500'000, 2}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto placed = placedFile(dir / "source.wav", c.format, c.frames, c.start);
+        const auto placed = test::placedStemFile(dir / "source.wav", c.format, c.frames, c.start);
         const auto copied = copyWhileInspecting(placed, dir / "copied.wav", c.songFrames, c.blocks);
         ASSERT_TRUE(copied.result);
         EXPECT_EQ(copied.ended, 1);
@@ -120,7 +103,8 @@ TEST(StemCopy, GivesWayWhenItMayNotHoldTheStemAsInspected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto placed = placedFile(dir / "source.wav", test::pcmFormat(2, 48000, 24), 600'000, 0);
+        const auto placed =
+            test::placedStemFile(dir / "source.wav", test::pcmFormat(2, 48000, 24), 600'000, 0);
         CopyBlocks pool(2);
         StemCopy copy(dir / "copied.wav", placed, 700'000, pool, {});
         auto inspected = inspectAlong(placed, copy, c.stopAfter);
@@ -132,7 +116,7 @@ TEST(StemCopy, GivesWayWhenItMayNotHoldTheStemAsInspected) {
 
 TEST(StemCopy, AFailedWriteIsTheStemsFailureAndNeverStallsTheRead) {
     TempDir dir;
-    const auto placed = placedFile(dir / "source.wav", test::pcmFormat(2, 48000, 24), 600'000, 0);
+    const auto placed = test::placedStemFile(dir / "source.wav", test::pcmFormat(2, 48000, 24), 600'000, 0);
     auto calls = WriteCalls::system();
     calls.pwrite = [](int, const void*, size_t, off_t) -> ssize_t { return errno = ENOSPC, -1; };
     const ScopedWriteCalls scoped(calls);

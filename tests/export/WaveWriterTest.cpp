@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "StemFile.h"
 #include "base/FileIdentity.h"
 #include "base/Fingerprint.h"
 #include "base/Messages.h"
@@ -145,23 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CapacityCase{1, 1, 24, 1431655752, true}, CapacityCase{1, 1, 24, 1431655753, false},
                       CapacityCase{1, 2, 24, std::int64_t{1} << 40, false}));
 
-// A stem built from a WAV file written with WAVBuilder: data at offset 44, fingerprint taken now.
+// A placed stem with its fingerprint taken now.
 Stem stemFile(const std::filesystem::path& file, const WAVFormat& format, std::uint64_t frames,
               std::int64_t start) {
-    test::writeFile(file, test::wavFile(format, frames));
-    Stem stem;
-    stem.sourceName = file.filename().string();
-    stem.role = "bass";
-    stem.frames = static_cast<std::int64_t>(frames);
-    stem.startFrame = start;
-    stem.channels = format.channels;
-    stem.sampleRate = format.sampleRate;
-    stem.bitDepth = format.bitsPerSample;
-    stem.audioFormat = format.audioFormat;
+    auto stem = test::placedStemFile(file, format, frames, start);
     stem.sha256 = fingerprint(file);
-    stem.source = file;
-    stem.dataOffset = 44;
-    stem.payloadBytes = frames * format.blockAlign;
     return stem;
 }
 
